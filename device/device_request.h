@@ -1,0 +1,18 @@
+#pragma once
+
+#include "device_types.h"
+#include "http_client.h"
+
+#include <string>
+
+namespace device {
+
+// "http://" address ":" port "/current_state.xml?pw=" password "&" param, nothing trimmed or encoded.
+[[nodiscard]] std::string composeUrl(const DeviceSettings& settings, const std::string& param);
+
+// The panel's one exchange with the module: GET the composed URL, report "Success" or "Error" to
+// status, and return the decoded body, or the empty text after any failure. Never throws.
+[[nodiscard]] std::u32string httpRequest(const DeviceSettings& settings, const std::string& param,
+                                         StatusSink& status, const HttpClient& client = HttpClient{});
+
+} // namespace device

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace device {
+
+// A relay's number, 1 to 16.
+using RelayIndex = std::int16_t;
+inline constexpr RelayIndex firstRelay = 1;
+inline constexpr RelayIndex lastRelay = 16;
+
+// The three settings texts exactly as typed (UTF-8); never trimmed, validated or escaped.
+struct DeviceSettings {
+    std::string address;
+    std::string port;
+    std::string password;
+};
+
+inline constexpr std::string_view statusSuccess = "Success";
+inline constexpr std::string_view statusError = "Error";
+
+// Where a request reports its outcome: the panel's status line.
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    virtual void setStatusText(std::string_view text) = 0;
+};
+
+} // namespace device

@@ -1,0 +1,115 @@
+#include "http_client.h"
+
+#include <algorithm>
+#include <array>
+#include <curl/curl.h>
+#include <limits>
+#include <memory>
+
+namespace device {
+namespace {
+
+// Releases the easy handle and tells the observer, on whatever path the request leaves by.
+struct EasyHandleDeleter {
+    HandleObserver* observer;
+    void operator()(CURL* handle) const noexcept {
+        curl_easy_cleanup(handle);
+        if (observer != nullptr) {
+            observer->handleReleased();
+        }
+    }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
+
+struct BodySink {
+    std::string body;
+    std::size_t maxBytes = 0;
+};
+
+// The size cap lives here because CURLOPT_MAXFILESIZE lets a body of unknown length through; returning
+// less than was offered aborts the transfer with CURLE_WRITE_ERROR.
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* userData) {
+    auto& sink = *static_cast<BodySink*>(userData);
+    const std::size_t bytes = size * count;
+    if (bytes > sink.maxBytes - sink.body.size()) {
+        return 0;
+    }
+    try {
+        sink.body.append(data, bytes);
+    } catch (...) {
+        return 0; // no exception may cross libcurl
+    }
+    return bytes;
+}
+
+long clampedMilliseconds(std::chrono::milliseconds value) {
+    // libcurl reads 0 as "no limit"; the client always has one.
+    const auto count =
+        std::clamp<std::chrono::milliseconds::rep>(value.count(), 1, std::numeric_limits<long>::max());
+    return static_cast<long>(count);
+}
+
+// Every option must take, or the request is not made the way we intend.
+bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, BodySink& sink) {
+    const std::array results{
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str()),
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L),
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L),
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http"),
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http"),
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L),
+        // An empty proxy overrides http_proxy and friends: the request goes only where the URL says.
+        curl_easy_setopt(handle, CURLOPT_PROXY, ""),
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, clampedMilliseconds(limits.connectTimeout)),
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, clampedMilliseconds(limits.totalTimeout)),
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody),
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink),
+    };
+    return std::all_of(std::begin(results), std::end(results),
+                       [](CURLcode code) { return code == CURLE_OK; });
+}
+
+} // namespace
+
+HttpClient::HttpClient(HttpLimits limits, HandleObserver* observer)
+    : limits_(limits)
+    , observer_(observer) {}
+
+std::optional<HttpResponse> HttpClient::get(const std::string& url) const {
+    EasyHandle handle(curl_easy_init(), EasyHandleDeleter{observer_});
+    if (!handle) {
+        return std::nullopt;
+    }
+    if (observer_ != nullptr) {
+        observer_->handleCreated();
+    }
+
+    BodySink sink;
+    sink.maxBytes = limits_.maxBodyBytes;
+    if (!configure(handle.get(), url, limits_, sink)) {
+        return std::nullopt;
+    }
+    if (curl_easy_perform(handle.get()) != CURLE_OK) {
+        return std::nullopt;
+    }
+
+    HttpResponse response;
+    char* contentType = nullptr;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+        contentType != nullptr) {
+        response.contentType = contentType;
+    }
+    response.body = std::move(sink.body);
+    return response;
+}
+
+CurlGlobal::CurlGlobal()
+    : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+
+CurlGlobal::~CurlGlobal() {
+    if (ok_) {
+        curl_global_cleanup();
+    }
+}
+
+} // namespace device

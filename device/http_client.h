@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace device {
+
+struct HttpResponse {
+    std::string body;        // raw bytes, exactly as received
+    std::string contentType; // the Content-Type header's value, empty when none came
+};
+
+// The client's own bounds, so that a silent module cannot freeze the window for long and a broken one
+// cannot fill memory. Fixed in the program; tests pass shorter ones.
+struct HttpLimits {
+    std::chrono::milliseconds connectTimeout{5000};
+    std::chrono::milliseconds totalTimeout{10000};
+    std::size_t maxBodyBytes = std::size_t{1024} * 1024;
+};
+
+// Told about the birth and release of every client handle, so tests can prove none is leaked.
+class HandleObserver {
+public:
+    virtual ~HandleObserver() = default;
+    virtual void handleCreated() = 0;
+    virtual void handleReleased() = 0;
+};
+
+// A blocking HTTP GET over libcurl's easy interface: one fresh handle per call, released on every path.
+// Speaks plain HTTP only, follows no redirects, sends no headers or credentials of its own, and ignores
+// the response status.
+class HttpClient {
+public:
+    explicit HttpClient(HttpLimits limits = {}, HandleObserver* observer = nullptr);
+
+    // nullopt when the URL is refused, the peer cannot be reached, the exchange fails or times out,
+    // or the body exceeds the size limit.
+    [[nodiscard]] std::optional<HttpResponse> get(const std::string& url) const;
+
+private:
+    HttpLimits limits_;
+    HandleObserver* observer_;
+};
+
+// libcurl's process-wide set-up: one instance at program start, before the first request.
+class CurlGlobal {
+public:
+    CurlGlobal();
+    ~CurlGlobal();
+    CurlGlobal(const CurlGlobal&) = delete;
+    CurlGlobal& operator=(const CurlGlobal&) = delete;
+    [[nodiscard]] bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+} // namespace device

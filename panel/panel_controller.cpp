@@ -1,0 +1,111 @@
+#include "panel_controller.h"
+
+#include "device/device_request.h"
+#include "device/state_scanner.h"
+
+#include <utility>
+
+namespace panel {
+
+namespace {
+
+// Sets the guard back on every way out of the update pass.
+class UserClickRestorer {
+public:
+    explicit UserClickRestorer(bool& flag)
+        : flag_(flag)
+    {
+        flag_ = false;
+    }
+    ~UserClickRestorer() { flag_ = true; }
+    UserClickRestorer(const UserClickRestorer&) = delete;
+    UserClickRestorer& operator=(const UserClickRestorer&) = delete;
+
+private:
+    bool& flag_;
+};
+
+std::string relayBoxName(RelayIndex relay) { return "relay" + std::to_string(relay); }
+
+// Applies relays 1 … 16 in order; false at the first scan step or value write that fails.
+bool applyDocument(PanelView& view, const std::u32string& sourceString)
+{
+    device::StateScanner scanner(sourceString);
+    for (RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        RelayBox* box = view.findRelayBox(relayBoxName(relay));
+        if (box == nullptr) {
+            return false;
+        }
+        const auto name = scanner.scanName(relay);
+        if (!name) {
+            return false;
+        }
+        box->setCaption(*name);
+        const auto state = scanner.scanState();
+        if (!state || !box->setValue(*state)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+PanelController::PanelController(PanelView& view, device::HttpClient client)
+    : view_(view)
+    , client_(std::move(client))
+{
+}
+
+void PanelController::onLoad() { userClick_ = true; }
+
+void PanelController::onConnectButtonClick() { exchange({}); }
+
+void PanelController::onRelayClick(RelayIndex relay)
+{
+    if (!userClick_) {
+        return;
+    }
+    try {
+        const RelayBox* box = view_.findRelayBox(relayBoxName(relay));
+        if (box == nullptr) {
+            view_.setStatusText(device::statusError);
+            return;
+        }
+        exchange(relayCommand(relay, box->value()));
+    } catch (...) {
+        view_.setStatusText(device::statusError);
+    }
+}
+
+void PanelController::exchange(const std::string& param)
+{
+    try {
+        const device::DeviceSettings settings{view_.ipText(), view_.portText(), view_.passwordText()};
+        const std::u32string response = device::httpRequest(settings, param, view_, client_);
+        updateValues(response);
+    } catch (...) {
+        view_.setStatusText(device::statusError);
+    }
+}
+
+void PanelController::updateValues(const std::u32string& sourceString)
+{
+    const UserClickRestorer guard(userClick_);
+    bool applied = false;
+    try {
+        applied = applyDocument(view_, sourceString);
+    } catch (...) {
+        applied = false;
+    }
+    if (!applied) {
+        view_.setStatusText(device::statusError);
+    }
+}
+
+std::string relayCommand(RelayIndex relay, CheckState value)
+{
+    return "Relay" + std::to_string(relay) + "=" + std::to_string(value);
+}
+
+} // namespace panel

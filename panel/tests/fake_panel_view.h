@@ -1,0 +1,76 @@
+#pragma once
+
+#include "panel/panel_controller.h"
+#include "panel/panel_view.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A window without widgets: it keeps what the logic writes, and raises a relay's Click whenever its
+// value changes, as the real check boxes do.
+class FakeRelayBox : public panel::RelayBox {
+public:
+    panel::CheckState state = panel::checkClear;
+    std::u32string caption;
+    std::function<void()> click;
+    int clicksRaised = 0;
+
+    [[nodiscard]] panel::CheckState value() const override { return state; }
+    [[nodiscard]] bool setValue(panel::CheckState newValue) override
+    {
+        if (newValue < panel::checkClear || newValue > panel::checkGrayed) {
+            return false;
+        }
+        if (newValue != state) {
+            state = newValue;
+            ++clicksRaised;
+            if (click) {
+                click();
+            }
+        }
+        return true;
+    }
+    void setCaption(std::u32string_view text) override { caption = text; }
+};
+
+class FakePanelView : public panel::PanelView {
+public:
+    std::string ip = "127.0.0.1";
+    std::string port;
+    std::string password;
+    std::vector<std::string> statusWrites;
+    std::array<FakeRelayBox, 16> boxes;
+
+    FakePanelView()
+    {
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            boxes[i].caption = U"Check" + std::u32string(1, U'A' + static_cast<char32_t>(i));
+        }
+    }
+
+    void connect(panel::PanelController& controller)
+    {
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            boxes[i].click = [&controller, i] { controller.onRelayClick(static_cast<panel::RelayIndex>(i + 1)); };
+        }
+    }
+
+    FakeRelayBox& box(int relay) { return boxes.at(static_cast<std::size_t>(relay - 1)); }
+    [[nodiscard]] std::string status() const { return statusWrites.empty() ? std::string() : statusWrites.back(); }
+
+    [[nodiscard]] std::string ipText() const override { return ip; }
+    [[nodiscard]] std::string portText() const override { return port; }
+    [[nodiscard]] std::string passwordText() const override { return password; }
+    void setStatusText(std::string_view text) override { statusWrites.emplace_back(text); }
+    [[nodiscard]] panel::RelayBox* findRelayBox(std::string_view name) override
+    {
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            if (name == "relay" + std::to_string(i + 1)) {
+                return &boxes[i];
+            }
+        }
+        return nullptr;
+    }
+};

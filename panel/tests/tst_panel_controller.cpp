@@ -1,0 +1,315 @@
+#include "fake_panel_view.h"
+#include "panel/panel_controller.h"
+#include "sim_process.h"
+
+#include <QTest>
+
+using panel::PanelController;
+
+namespace {
+
+const QString password = QStringLiteral("abcde");
+const QString stateQueryTarget = QStringLiteral("GET /current_state.xml?pw=abcde&");
+
+QStringList relayNameArguments()
+{
+    QStringList arguments;
+    for (int relay = 1; relay <= 16; ++relay) {
+        arguments << QStringLiteral("--name") << QStringLiteral("%1=Output %1").arg(relay);
+    }
+    return arguments;
+}
+
+std::u32string expectedName(int relay) { return U"Output " + QString::number(relay).toStdU32String(); }
+
+// A state document in the module's shape: relays 1 … 16, each with a name and a state.
+std::u32string document(const std::vector<std::u32string>& states)
+{
+    std::u32string text = U"<?xml version=\"1.0\"?>\n<CurrentState>\n";
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const std::u32string n = QString::number(i + 1).toStdU32String();
+        text += U"<Relay" + n + U"><Name>Doc " + n + U"</Name><State>" + states[i] + U"</State></Relay" + n +
+                U">\n";
+    }
+    return text + U"</CurrentState>\n";
+}
+
+std::vector<std::u32string> allStates(const std::u32string& state) { return std::vector<std::u32string>(16, state); }
+
+} // namespace
+
+class TestPanelController : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void refreshAppliesTheWholeDocument();
+    void refreshTwiceSendsTwoIdenticalQueries();
+    void refreshAgainstAnUnreachableModuleChangesNoBox();
+    void updatePassStopsAtTheFirstFailure_data();
+    void updatePassStopsAtTheFirstFailure();
+    void clicksRaisedByThePassSendNothing();
+    void clickBeforeLoadSendsNothing();
+    void userClickSendsTheRelayCommand_data();
+    void userClickSendsTheRelayCommand();
+    void failedSwitchKeepsTheUsersChoice();
+    void answerToASwitchOverwritesEveryBox();
+    void relayCommandText_data();
+    void relayCommandText();
+
+private:
+    void connectToSimulator();
+
+    std::unique_ptr<SimProcess> sim_;
+    std::unique_ptr<FakePanelView> view_;
+    std::unique_ptr<PanelController> controller_;
+};
+
+void TestPanelController::init()
+{
+    sim_ = std::make_unique<SimProcess>(QStringList{"--password", password} + relayNameArguments());
+    QVERIFY2(sim_->start(), qPrintable(sim_->errorString()));
+    view_ = std::make_unique<FakePanelView>();
+    controller_ = std::make_unique<PanelController>(*view_);
+    view_->connect(*controller_);
+    connectToSimulator();
+}
+
+void TestPanelController::cleanup()
+{
+    controller_.reset();
+    view_.reset();
+    sim_.reset();
+}
+
+void TestPanelController::connectToSimulator()
+{
+    view_->port = sim_->portText().toStdString();
+    view_->password = password.toStdString();
+}
+
+void TestPanelController::refreshAppliesTheWholeDocument()
+{
+    controller_->onLoad();
+    controller_->onConnectButtonClick();
+
+    QCOMPARE(view_->statusWrites, std::vector<std::string>{"Success"});
+    for (int relay = 1; relay <= 16; ++relay) {
+        QCOMPARE(view_->box(relay).caption, expectedName(relay));
+        QCOMPARE(view_->box(relay).state, panel::checkClear);
+    }
+    QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget});
+    QVERIFY(controller_->userClick());
+}
+
+void TestPanelController::refreshTwiceSendsTwoIdenticalQueries()
+{
+    controller_->onLoad();
+    controller_->onConnectButtonClick();
+    controller_->onConnectButtonClick();
+    QCOMPARE(sim_->requestLog(2), (QStringList{stateQueryTarget, stateQueryTarget}));
+    QCOMPARE(view_->status(), "Success");
+}
+
+void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox()
+{
+    const quint16 closedPort = sim_->port();
+    sim_->stop();
+    view_->port = std::to_string(closedPort);
+    const FakePanelView before = *view_;
+
+    controller_->onLoad();
+    controller_->onConnectButtonClick();
+
+    // The request reports the failure, then the pass over the empty text reports it again.
+    QCOMPARE(view_->statusWrites, (std::vector<std::string>{"Error", "Error"}));
+    for (int relay = 1; relay <= 16; ++relay) {
+        QCOMPARE(view_->box(relay).caption, before.boxes.at(static_cast<std::size_t>(relay - 1)).caption);
+        QCOMPARE(view_->box(relay).state, panel::checkClear);
+    }
+    QVERIFY(controller_->userClick());
+}
+
+void TestPanelController::updatePassStopsAtTheFirstFailure_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lastCaptioned");   // relays 1 … this one carry the document's names
+    QTest::addColumn<int>("lastValued");      // relays 1 … this one carry the document's states
+    QTest::addColumn<bool>("fails");
+
+    auto states = allStates(U"1");
+    QTest::newRow("complete") << QString::fromStdU32String(document(states)) << 16 << 16 << false;
+
+    auto grayed = allStates(U"2");
+    QTest::newRow("grayed is a state") << QString::fromStdU32String(document(grayed)) << 16 << 16 << false;
+
+    auto wordAtNine = states;
+    wordAtNine[8] = U"on";
+    QTest::newRow("word as relay 9's state") << QString::fromStdU32String(document(wordAtNine)) << 9 << 8 << true;
+
+    auto threeAtFour = states;
+    threeAtFour[3] = U"3";
+    QTest::newRow("box refuses 3 at relay 4") << QString::fromStdU32String(document(threeAtFour)) << 4 << 3 << true;
+
+    auto negativeAtOne = states;
+    negativeAtOne[0] = U"-1";
+    QTest::newRow("box refuses -1 at relay 1") << QString::fromStdU32String(document(negativeAtOne)) << 1 << 0
+                                               << true;
+
+    QTest::newRow("empty text") << QString() << 0 << 0 << true;
+
+    const std::u32string full = document(states);
+    const std::u32string cutAfterThirdState = full.substr(0, full.find(U"<State>1", full.find(U"<Relay3>")) + 8);
+    QTest::newRow("document ends after relay 3's state digit")
+        << QString::fromStdU32String(cutAfterThirdState) << 3 << 2 << true;
+}
+
+void TestPanelController::updatePassStopsAtTheFirstFailure()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lastCaptioned);
+    QFETCH(int, lastValued);
+    QFETCH(bool, fails);
+
+    controller_->onLoad();
+    view_->statusWrites = {"Success"};
+    const FakePanelView before = *view_;
+
+    controller_->updateValues(text.toStdU32String());
+
+    for (int relay = 1; relay <= 16; ++relay) {
+        const auto& box = view_->box(relay);
+        const auto& old = before.boxes.at(static_cast<std::size_t>(relay - 1));
+        const std::u32string docName = U"Doc " + QString::number(relay).toStdU32String();
+        QCOMPARE(box.caption, relay <= lastCaptioned ? docName : old.caption);
+        if (relay > lastValued) {
+            QCOMPARE(box.state, old.state);
+        } else {
+            QVERIFY2(box.state != old.state, qPrintable(QStringLiteral("relay %1 kept its state").arg(relay)));
+        }
+    }
+    QCOMPARE(view_->status(), fails ? "Error" : "Success");
+    QVERIFY(controller_->userClick());
+    QCOMPARE(sim_->requestLog(), QStringList{});
+}
+
+void TestPanelController::clicksRaisedByThePassSendNothing()
+{
+    controller_->onLoad();
+    controller_->updateValues(document(allStates(U"1")));
+
+    int raised = 0;
+    for (const auto& box : view_->boxes) {
+        raised += box.clicksRaised;
+    }
+    QCOMPARE(raised, 16);
+    QCOMPARE(sim_->requestLog(0, 300), QStringList{});
+    QVERIFY(controller_->userClick());
+
+    // After the pass the user's own click is acted on again.
+    QVERIFY(view_->box(3).setValue(panel::checkClear));
+    QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget + "Relay3=0"});
+}
+
+void TestPanelController::clickBeforeLoadSendsNothing()
+{
+    QVERIFY(!controller_->userClick());
+    QVERIFY(view_->box(5).setValue(panel::checkChecked));
+    QCOMPARE(view_->statusWrites, std::vector<std::string>{});
+    QCOMPARE(sim_->requestLog(0, 300), QStringList{});
+}
+
+void TestPanelController::userClickSendsTheRelayCommand_data()
+{
+    QTest::addColumn<int>("relay");
+    QTest::addColumn<int>("newValue");
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("tick relay 7") << 7 << 1 << "Relay7=1";
+    QTest::newRow("tick relay 12") << 12 << 1 << "Relay12=1";
+    QTest::newRow("tick relay 1") << 1 << 1 << "Relay1=1";
+    QTest::newRow("clear relay 16") << 16 << 0 << "Relay16=0";
+}
+
+void TestPanelController::userClickSendsTheRelayCommand()
+{
+    QFETCH(int, relay);
+    QFETCH(int, newValue);
+    QFETCH(QString, command);
+
+    controller_->onLoad();
+    if (newValue == 0) {
+        // Switch the relay on first, so that clearing it is a change the module can show.
+        QVERIFY(view_->box(relay).setValue(panel::checkChecked));
+        sim_->requestLog(1);
+        sim_->clearRequestLog();
+    }
+    view_->statusWrites.clear();
+
+    QVERIFY(view_->box(relay).setValue(static_cast<panel::CheckState>(newValue)));
+
+    QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget + command});
+    QCOMPARE(view_->statusWrites, std::vector<std::string>{"Success"});
+    for (int other = 1; other <= 16; ++other) {
+        QCOMPARE(view_->box(other).caption, expectedName(other));
+        QCOMPARE(view_->box(other).state, other == relay ? newValue : 0);
+    }
+    QVERIFY(controller_->userClick());
+    QCOMPARE(sim_->requestLog(0, 300).size(), 1);
+}
+
+void TestPanelController::failedSwitchKeepsTheUsersChoice()
+{
+    view_->port = std::to_string(sim_->port());
+    sim_->stop();
+    controller_->onLoad();
+
+    QVERIFY(view_->box(2).setValue(panel::checkChecked));
+
+    QCOMPARE(view_->box(2).state, panel::checkChecked);
+    QCOMPARE(view_->status(), "Error");
+    QVERIFY(controller_->userClick());
+}
+
+void TestPanelController::answerToASwitchOverwritesEveryBox()
+{
+    // A grayed box that the user clears sends the value it then holds, and the module's answer puts
+    // every box back to the module's own state.
+    controller_->onLoad();
+    controller_->updateValues(document(allStates(U"2")));
+    QCOMPARE(view_->box(6).state, panel::checkGrayed);
+
+    QVERIFY(view_->box(6).setValue(panel::checkClear));
+
+    QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget + "Relay6=0"});
+    for (int relay = 1; relay <= 16; ++relay) {
+        QCOMPARE(view_->box(relay).state, panel::checkClear);
+        QCOMPARE(view_->box(relay).caption, expectedName(relay));
+    }
+    QCOMPARE(view_->status(), "Success");
+}
+
+void TestPanelController::relayCommandText_data()
+{
+    QTest::addColumn<int>("relay");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("relay 5 on") << 5 << 1 << "Relay5=1";
+    QTest::newRow("relay 10 off") << 10 << 0 << "Relay10=0";
+    QTest::newRow("relay 16 grayed") << 16 << 2 << "Relay16=2";
+}
+
+void TestPanelController::relayCommandText()
+{
+    QFETCH(int, relay);
+    QFETCH(int, value);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(panel::relayCommand(static_cast<panel::RelayIndex>(relay),
+                                                        static_cast<panel::CheckState>(value))),
+             expected);
+}
+
+QTEST_GUILESS_MAIN(TestPanelController)
+#include "tst_panel_controller.moc"

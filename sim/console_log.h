@@ -1,0 +1,22 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+// The request target with the pw query value replaced by "***", so the log never shows the password.
+[[nodiscard]] std::string maskPassword(std::string_view target);
+
+// Whole lines to stdout, flushed at once so a watching process sees each as it happens; lines from
+// several worker threads never interleave.
+class ConsoleLog {
+public:
+    void line(std::string_view text);
+
+private:
+    std::mutex mutex_;
+};
+
+} // namespace sim

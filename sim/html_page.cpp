@@ -1,0 +1,11 @@
+#include "html_page.h"
+
+namespace sim {
+
+std::string htmlPage(std::string_view title) {
+    const std::string heading(title);
+    return "<!DOCTYPE html>\n<html><head><title>" + heading + "</title></head><body><h1>" + heading +
+           "</h1></body></html>\n";
+}
+
+} // namespace sim

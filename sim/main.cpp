@@ -1,0 +1,99 @@
+#include "console_log.h"
+#include "fault_listener.h"
+#include "html_page.h"
+#include "module_server.h"
+#include "options.h"
+#include "relay_bank.h"
+#include "signal_thread.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#ifndef QUORVANE_DEFAULT_PASSWORD
+#error "QUORVANE_DEFAULT_PASSWORD must be defined by the build"
+#endif
+
+namespace {
+
+constexpr int exitOk = 0;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    return std::move(bytes).str();
+}
+
+sim::RelaySet initialRelays(const sim::SimOptions& options) {
+    sim::RelaySet relays;
+    for (std::size_t i = 0; i < relays.size(); ++i) {
+        relays.at(i).name = options.names.at(i).value_or(sim::defaultRelayNames().at(i));
+        relays.at(i).on = options.states.at(i);
+    }
+    return relays;
+}
+
+// Binds, announces the real port, then serves until a stop signal arrives.
+template <typename Listener>
+int serve(Listener& listener, std::uint16_t port, sim::ConsoleLog& log, const sigset_t& stopSignals) {
+    const auto bound = listener.bind(port);
+    if (!bound) {
+        std::cerr << "relay-module-sim: cannot listen on 127.0.0.1:" << port << '\n';
+        return exitFailure;
+    }
+    log.line("listening on 127.0.0.1:" + std::to_string(*bound));
+    const sim::SignalThread watcher(stopSignals, [&listener] { listener.stop(); });
+    return listener.run() ? exitOk : exitFailure;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before any thread exists, so that every later thread inherits the blocked mask.
+    const sigset_t stopSignals = sim::blockStopSignals();
+
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const sim::CommandLine commandLine = sim::parseCommandLine(arguments, QUORVANE_DEFAULT_PASSWORD);
+    if (commandLine.showHelp) {
+        std::cout << sim::helpText(QUORVANE_DEFAULT_PASSWORD);
+        return exitOk;
+    }
+    if (!commandLine.options) {
+        std::cerr << "relay-module-sim: " << commandLine.error << "\nTry 'relay-module-sim --help'.\n";
+        return exitUsage;
+    }
+    const sim::SimOptions& options = *commandLine.options;
+    sim::ConsoleLog log;
+
+    if (options.connectionFault != sim::ConnectionFault::none) {
+        sim::FaultListener listener(options.connectionFault, options.hangTime);
+        return serve(listener, options.port, log, stopSignals);
+    }
+
+    sim::ServerSettings settings{options.password, options.logSecrets, options.delay, std::nullopt};
+    if (options.bodyFile) {
+        auto body = readFile(*options.bodyFile);
+        if (!body) {
+            std::cerr << "relay-module-sim: cannot read --body file " << *options.bodyFile << '\n';
+            return exitUsage;
+        }
+        settings.fixedAnswer =
+            sim::FixedAnswer{options.status.value_or(200), std::move(*body), options.contentType};
+    } else if (options.status) {
+        settings.fixedAnswer = sim::FixedAnswer{
+            *options.status, sim::htmlPage(std::to_string(*options.status)), sim::htmlContentType};
+    }
+    sim::RelayBank relays(initialRelays(options));
+    sim::ModuleServer server(std::move(settings), relays, log);
+    return serve(server, options.port, log, stopSignals);
+}

@@ -1,0 +1,127 @@
+#include "module_server.h"
+
+#include "html_page.h"
+#include "query.h"
+#include "relay_command.h"
+#include "state_document.h"
+
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
+namespace sim {
+namespace {
+
+constexpr std::string_view statePath = "/current_state.xml";
+constexpr const char* xmlType = "text/xml; charset=utf-8";
+
+// Methods that may carry a body: httplib reads that body only when it routes them to a handler.
+bool mayCarryBody(const std::string& method) {
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" ||
+           method == "OPTIONS";
+}
+
+} // namespace
+
+ModuleServer::ModuleServer(ServerSettings settings, RelayBank& relays, ConsoleLog& log)
+    : settings_(std::move(settings))
+    , relays_(relays)
+    , log_(log) {
+    server_.set_tcp_nodelay(true);
+    // httplib's default adds SO_REUSEPORT, which would let a second simulator share a taken port.
+    server_.set_socket_options([](int socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    // A client that connects and says nothing must not hold up shutdown for long.
+    server_.set_read_timeout(std::chrono::seconds(2));
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (mayCarryBody(request.method)) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        answer(request, response);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        answer(request, response);
+    };
+    server_.Post(".*", handler);
+    server_.Put(".*", handler);
+    server_.Patch(".*", handler);
+    server_.Delete(".*", handler);
+    server_.Options(".*", handler);
+}
+
+std::optional<std::uint16_t> ModuleServer::bind(std::uint16_t port) {
+    const std::string host = "127.0.0.1";
+    if (port == 0) {
+        const int chosen = server_.bind_to_any_port(host);
+        if (chosen <= 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint16_t>(chosen);
+    }
+    if (!server_.bind_to_port(host, port)) {
+        return std::nullopt;
+    }
+    return port;
+}
+
+bool ModuleServer::run() {
+    const bool ok = stopSignal_.requested() || server_.listen_after_bind();
+    runFinished_ = true;
+    return ok;
+}
+
+void ModuleServer::stop() {
+    stopSignal_.request();
+    // httplib ignores stop() until its accept loop runs, so wait (bounded) for that or for run() to end.
+    constexpr int attempts = 5000;
+    for (int i = 0; i < attempts && !server_.is_running() && !runFinished_; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    server_.stop();
+}
+
+void ModuleServer::answer(const httplib::Request& request, httplib::Response& response) {
+    log_.line(request.method + " " + (settings_.logSecrets ? request.target : maskPassword(request.target)));
+    if (settings_.delay.count() > 0) {
+        stopSignal_.waitFor(settings_.delay);
+    }
+    if (settings_.fixedAnswer) {
+        response.status = settings_.fixedAnswer->status;
+        response.set_content(settings_.fixedAnswer->body, settings_.fixedAnswer->contentType.c_str());
+        return;
+    }
+    if (request.method != "GET") {
+        response.status = 405;
+        response.set_header("Allow", "GET");
+        response.set_content(htmlPage("405 Method Not Allowed"), htmlContentType);
+        return;
+    }
+    if (request.path != statePath) {
+        response.status = 404;
+        response.set_content(htmlPage("404 Not Found"), htmlContentType);
+        return;
+    }
+    answerStateQuery(request, response);
+}
+
+void ModuleServer::answerStateQuery(const httplib::Request& request, httplib::Response& response) {
+    const std::vector<QueryField> query = parseQuery(request.target);
+    if (queryValue(query, "pw") != settings_.password) {
+        response.status = 401;
+        response.set_content(htmlPage("401 Unauthorized"), htmlContentType);
+        return;
+    }
+    std::vector<RelayCommand> commands;
+    for (const auto& [key, value] : query) {
+        if (const auto command = parseRelayCommand(key, value)) {
+            commands.push_back(*command);
+        }
+    }
+    response.status = 200;
+    response.set_content(stateDocument(relays_.apply(commands)), xmlType);
+}
+
+} // namespace sim

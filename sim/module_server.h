@@ -1,0 +1,56 @@
+#pragma once
+
+#include "console_log.h"
+#include "relay_bank.h"
+#include "stop_signal.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <httplib.h>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+// The same answer to every request, for the --status / --body fault modes.
+struct FixedAnswer {
+    int status = 200;
+    std::string body;
+    std::string contentType;
+};
+
+struct ServerSettings {
+    std::string password;
+    bool logSecrets = false;
+    std::chrono::milliseconds delay{0};
+    std::optional<FixedAnswer> fixedAnswer;
+};
+
+// The module's HTTP interface on 127.0.0.1.
+class ModuleServer {
+public:
+    ModuleServer(ServerSettings settings, RelayBank& relays, ConsoleLog& log);
+    ModuleServer(const ModuleServer&) = delete;
+    ModuleServer& operator=(const ModuleServer&) = delete;
+
+    // The port actually bound (the chosen one when port is 0), nullopt when binding fails.
+    [[nodiscard]] std::optional<std::uint16_t> bind(std::uint16_t port);
+    // Serves until stop(); false when serving failed.
+    bool run();
+    // Safe from any thread, also before run() has got going.
+    void stop();
+
+private:
+    void answer(const httplib::Request& request, httplib::Response& response);
+    void answerStateQuery(const httplib::Request& request, httplib::Response& response);
+
+    ServerSettings settings_;
+    RelayBank& relays_;
+    ConsoleLog& log_;
+    StopSignal stopSignal_;
+    std::atomic<bool> runFinished_{false};
+    httplib::Server server_;
+};
+
+} // namespace sim

@@ -1,0 +1,207 @@
+#include "options.h"
+
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <map>
+
+namespace sim {
+namespace {
+
+template <typename Number> std::optional<Number> parseNumber(std::string_view text, Number low, Number high) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || last != end || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "N=TEXT" with N a relay number: the relay's slot and the text after the first "=".
+std::optional<std::pair<std::size_t, std::string_view>> parseRelayAssignment(std::string_view text) {
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto relay = parseNumber<int>(text.substr(0, equals), 1, relayCount);
+    if (!relay) {
+        return std::nullopt;
+    }
+    return std::pair{static_cast<std::size_t>(*relay - 1), text.substr(equals + 1)};
+}
+
+// One option's effect on the options; an error message when its value is unusable.
+using ValueSetter = std::function<std::optional<std::string>(SimOptions&, std::string_view)>;
+using FlagSetter = std::function<void(SimOptions&)>;
+
+const std::map<std::string_view, ValueSetter>& valueOptions() {
+    static const std::map<std::string_view, ValueSetter> table{
+        {"--port",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             const auto port = parseNumber<std::uint16_t>(v, 0, std::numeric_limits<std::uint16_t>::max());
+             if (!port) {
+                 return "--port needs a number from 0 to 65535";
+             }
+             o.port = *port;
+             return std::nullopt;
+         }},
+        {"--password",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             o.password = v;
+             return std::nullopt;
+         }},
+        {"--name",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             const auto assignment = parseRelayAssignment(v);
+             if (!assignment) {
+                 return "--name needs N=TEXT with N from 1 to 16";
+             }
+             o.names.at(assignment->first) = std::string(assignment->second);
+             return std::nullopt;
+         }},
+        {"--state",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             const auto assignment = parseRelayAssignment(v);
+             if (!assignment || (assignment->second != "0" && assignment->second != "1")) {
+                 return "--state needs N=0 or N=1 with N from 1 to 16";
+             }
+             o.states.at(assignment->first) = assignment->second == "1";
+             return std::nullopt;
+         }},
+        {"--delay-ms",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             const auto ms = parseNumber<int>(v, 0, std::numeric_limits<int>::max());
+             if (!ms) {
+                 return "--delay-ms needs a number of milliseconds";
+             }
+             o.delay = std::chrono::milliseconds(*ms);
+             return std::nullopt;
+         }},
+        {"--status",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             const auto code = parseNumber<int>(v, 200, 599);
+             if (!code) {
+                 return "--status needs an HTTP status code from 200 to 599";
+             }
+             o.status = *code;
+             return std::nullopt;
+         }},
+        {"--body",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             o.bodyFile = std::string(v);
+             return std::nullopt;
+         }},
+        {"--content-type",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             o.contentType = v;
+             return std::nullopt;
+         }},
+        {"--hang-ms",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             const auto ms = parseNumber<int>(v, 0, std::numeric_limits<int>::max());
+             if (!ms) {
+                 return "--hang-ms needs a number of milliseconds";
+             }
+             o.hangTime = std::chrono::milliseconds(*ms);
+             return std::nullopt;
+         }},
+    };
+    return table;
+}
+
+const std::map<std::string_view, FlagSetter>& flagOptions() {
+    static const std::map<std::string_view, FlagSetter> table{
+        {"--log-secrets", [](SimOptions& o) { o.logSecrets = true; }},
+        {"--hang", [](SimOptions& o) { o.connectionFault = ConnectionFault::hang; }},
+        {"--close", [](SimOptions& o) { o.connectionFault = ConnectionFault::close; }},
+    };
+    return table;
+}
+
+CommandLine failure(std::string message) {
+    return CommandLine{std::nullopt, false, std::move(message)};
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, std::string defaultPassword) {
+    SimOptions options;
+    options.password = std::move(defaultPassword);
+    bool sawHang = false;
+    bool sawClose = false;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view name = arguments[i];
+        if (name == "--help" || name == "-h") {
+            return CommandLine{std::nullopt, true, {}};
+        }
+        if (const auto flag = flagOptions().find(name); flag != flagOptions().end()) {
+            flag->second(options);
+            sawHang = sawHang || name == "--hang";
+            sawClose = sawClose || name == "--close";
+            continue;
+        }
+        // Both "--option value" and "--option=value".
+        std::optional<std::string_view> value;
+        if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string_view::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        const auto option = valueOptions().find(name);
+        if (option == valueOptions().end()) {
+            return failure("unknown option: " + std::string(arguments[i]));
+        }
+        if (!value) {
+            if (i + 1 >= arguments.size()) {
+                return failure(std::string(name) + " needs a value");
+            }
+            value = arguments[++i];
+        }
+        if (auto error = option->second(options, *value)) {
+            return failure(std::move(*error));
+        }
+    }
+    if (sawHang && sawClose) {
+        return failure("--hang and --close exclude each other");
+    }
+    return CommandLine{std::move(options), false, {}};
+}
+
+std::string helpText(std::string_view defaultPassword) {
+    return "Usage: relay-module-sim [OPTION]...\n"
+           "Stands in for the 16-relay network module: serves its state document over HTTP on 127.0.0.1.\n"
+           "\n"
+           "GET /current_state.xml?pw=PASSWORD[&RelayN=0|1]... switches the named relays (N 1..16; other\n"
+           "values and keys are ignored) and answers with the state document. A wrong or missing password\n"
+           "gets 401, any other path 404, any other method 405.\n"
+           "\n"
+           "Prints \"listening on 127.0.0.1:PORT\" first, then \"METHOD TARGET\" for every request.\n"
+           "\n"
+           "Options:\n"
+           "  --port N            TCP port to listen on (default 6363; 0 picks a free one)\n"
+           "  --password TEXT     password expected in the pw query key (default \"" +
+           std::string(defaultPassword) +
+           "\")\n"
+           "  --name N=TEXT       name of relay N (repeatable)\n"
+           "  --state N=0|1       initial state of relay N (repeatable; default all 0)\n"
+           "  --log-secrets       log request targets as they came, without masking the pw value\n"
+           "  --help, -h          show this text and exit\n"
+           "\n"
+           "Fault modes, for tests:\n"
+           "  --delay-ms N        wait N milliseconds before answering each request\n"
+           "  --status CODE       answer every request (any path, method or password) with status CODE\n"
+           "                      (200..599) and a short HTML page; no relay is switched\n"
+           "  --body FILE         answer every request with FILE's bytes as the body (status 200 unless\n"
+           "                      --status is given); no relay is switched\n"
+           "  --content-type TEXT Content-Type sent with --body (default \"text/xml; charset=utf-8\")\n"
+           "  --hang              accept connections but never read or answer; each one is closed after\n"
+           "                      --hang-ms or when the program stops\n"
+           "  --hang-ms N         how long --hang holds a connection (default 60000)\n"
+           "  --close             accept each connection and close it at once, unread\n"
+           "\n"
+           "Stops on SIGINT or SIGTERM with exit code 0. Exit code 2 for bad options, 1 when the port\n"
+           "cannot be bound.\n";
+}
+
+} // namespace sim

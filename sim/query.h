@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+using QueryField = std::pair<std::string, std::string>;
+
+// The query of a request target as form fields, in order: split at "&", each field at its first "="
+// (so a value may hold "="), "+" and %XX decoded. A field without "=" has an empty value.
+[[nodiscard]] std::vector<QueryField> parseQuery(std::string_view target);
+
+// The value of the first field with this key.
+[[nodiscard]] std::optional<std::string> queryValue(const std::vector<QueryField>& fields,
+                                                    std::string_view key);
+
+} // namespace sim

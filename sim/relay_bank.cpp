@@ -1,0 +1,27 @@
+#include "relay_bank.h"
+
+namespace sim {
+
+const std::array<std::string, relayCount>& defaultRelayNames() {
+    static const std::array<std::string, relayCount> names{
+        "Pump",      "Fan",         "Heater",     "Lights",      "Küche",       "Garage Door",
+        "Sprinkler", "Boiler",      "Porch Lamp", "Ventilation", "Alarm Siren", "Gate",
+        "Fountain",  "Pool Filter", "Workshop",   "Attic Fan",
+    };
+    return names;
+}
+
+RelayBank::RelayBank(RelaySet relays)
+    : relays_(std::move(relays)) {}
+
+RelaySet RelayBank::apply(const std::vector<RelayCommand>& commands) {
+    const std::lock_guard lock(mutex_);
+    for (const RelayCommand& command : commands) {
+        if (command.relay >= 1 && command.relay <= relayCount) {
+            relays_.at(static_cast<std::size_t>(command.relay - 1)).on = command.on;
+        }
+    }
+    return relays_;
+}
+
+} // namespace sim

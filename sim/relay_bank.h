@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+inline constexpr int relayCount = 16;
+
+struct Relay {
+    std::string name;
+    bool on = false;
+};
+
+using RelaySet = std::array<Relay, relayCount>;
+
+// A switching order from a request's query: relay 1..16 to on or off.
+struct RelayCommand {
+    int relay = 0;
+    bool on = false;
+};
+
+// Distinct everyday names, one of them non-ASCII, none needing XML escaping.
+[[nodiscard]] const std::array<std::string, relayCount>& defaultRelayNames();
+
+// The module's relays, shared by the HTTP server's worker threads.
+class RelayBank {
+public:
+    explicit RelayBank(RelaySet relays);
+
+    // Carries out the commands in order and returns the relays as they then are, in one step, so that
+    // each answer shows its own request's commands applied.
+    [[nodiscard]] RelaySet apply(const std::vector<RelayCommand>& commands);
+
+private:
+    std::mutex mutex_;
+    RelaySet relays_;
+};
+
+} // namespace sim

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "relay_bank.h"
+
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+[[nodiscard]] std::string xmlEscape(std::string_view text);
+
+// The module's answer: an XML declaration, then <CurrentState> with <RelayN><Name>…</Name>
+// <State>0|1</State></RelayN> for N = 1..16, one relay per line.
+[[nodiscard]] std::string stateDocument(const RelaySet& relays);
+
+} // namespace sim

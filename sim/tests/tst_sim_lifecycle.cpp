@@ -1,0 +1,173 @@
+#include "sim_test_helpers.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <thread>
+
+using namespace simtest;
+
+namespace {
+
+struct Finished {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the simulator to its end; it is killed (and reported unfinished) if it is still running after 5 s.
+Finished runToEnd(const QStringList& arguments) {
+    QProcess process;
+    process.start(SimProcess::program(), arguments, QIODevice::ReadOnly);
+    Finished result;
+    result.finished = process.waitForStarted(5000) && process.waitForFinished(5000);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+// Start, stop and the command line.
+class TestSimLifecycle : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stopsOnSignal_data();
+    void stopsOnSignal();
+    void badOptions_data();
+    void badOptions();
+    void help();
+    void portInUse();
+};
+
+void TestSimLifecycle::stopsOnSignal_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("requestInFlight"); // a client is waiting for an answer when the signal comes
+
+    const QStringList none;
+    const QStringList delay{QStringLiteral("--delay-ms"), QStringLiteral("20000")};
+    const QStringList hang{QStringLiteral("--hang")};
+    const QStringList close{QStringLiteral("--close")};
+    QTest::newRow("idle, SIGTERM") << none << SIGTERM << false;
+    QTest::newRow("idle, SIGINT") << none << SIGINT << false;
+    QTest::newRow("after requests, SIGTERM") << none << SIGTERM << true;
+    QTest::newRow("delaying an answer, SIGTERM") << delay << SIGTERM << true;
+    QTest::newRow("delaying an answer, SIGINT") << delay << SIGINT << true;
+    QTest::newRow("hanging, SIGTERM") << hang << SIGTERM << false;
+    QTest::newRow("holding a connection, SIGTERM") << hang << SIGTERM << true;
+    QTest::newRow("holding a connection, SIGINT") << hang << SIGINT << true;
+    QTest::newRow("closing, SIGTERM") << close << SIGTERM << true;
+}
+
+void TestSimLifecycle::stopsOnSignal() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signalNumber);
+    QFETCH(bool, requestInFlight);
+
+    SimProcess sim(arguments);
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    std::jthread client;
+    if (requestInFlight) {
+        client = std::jthread([port = sim.port()] {
+            httplib::Client http("127.0.0.1", port);
+            http.set_read_timeout(30s);
+            http.Get(stateQuery(defaultPassword));
+        });
+        // Let the connection reach the simulator; with the HTTP server the log shows it arrived.
+        if (!arguments.contains(QStringLiteral("--hang")) && !arguments.contains(QStringLiteral("--close"))) {
+            QCOMPARE(sim.requestLog(1, 5000).size(), 1);
+        } else {
+            QTest::qWait(200);
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(::kill(static_cast<pid_t>(sim.processId()), signalNumber), 0);
+    // The fixture's stop() would only send SIGTERM itself after this wait runs out.
+    QTRY_VERIFY_WITH_TIMEOUT(sim.processId() == 0, 3000);
+    const qint64 elapsed = timer.elapsed();
+    sim.stop();
+    QCOMPARE(sim.exitCode(), std::optional<int>(0));
+    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("stopped after %1 ms").arg(elapsed)));
+    QVERIFY2(sim.errorOutput().isEmpty(), qPrintable(sim.errorOutput()));
+}
+
+void TestSimLifecycle::badOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+
+    const auto row = [](const char* tag, const QStringList& arguments) { QTest::newRow(tag) << arguments; };
+    row("unknown option", {QStringLiteral("--bogus")});
+    row("bare word", {QStringLiteral("relay")});
+    row("port without value", {QStringLiteral("--port")});
+    row("port too large", {QStringLiteral("--port"), QStringLiteral("65536")});
+    row("port not a number", {QStringLiteral("--port"), QStringLiteral("http")});
+    row("port negative", {QStringLiteral("--port=-1")});
+    row("name for relay 0", {QStringLiteral("--name"), QStringLiteral("0=Pump")});
+    row("name for relay 17", {QStringLiteral("--name"), QStringLiteral("17=Pump")});
+    row("name without number", {QStringLiteral("--name"), QStringLiteral("Pump")});
+    row("state 2", {QStringLiteral("--state"), QStringLiteral("3=2")});
+    row("state without value", {QStringLiteral("--state"), QStringLiteral("3")});
+    row("delay negative", {QStringLiteral("--delay-ms"), QStringLiteral("-5")});
+    row("delay not a number", {QStringLiteral("--delay-ms"), QStringLiteral("soon")});
+    row("status below 200", {QStringLiteral("--status"), QStringLiteral("99")});
+    row("status above 599", {QStringLiteral("--status"), QStringLiteral("600")});
+    row("body file missing", {QStringLiteral("--body"), QStringLiteral("/nonexistent/dir/body.xml")});
+    row("hang time not a number",
+        {QStringLiteral("--hang"), QStringLiteral("--hang-ms"), QStringLiteral("long")});
+    row("hang and close", {QStringLiteral("--hang"), QStringLiteral("--close")});
+}
+
+void TestSimLifecycle::badOptions() {
+    QFETCH(QStringList, arguments);
+
+    // "--port 0" first: should a bad option be accepted, the simulator binds nothing fixed.
+    const Finished run = runToEnd(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+    QVERIFY2(run.finished, "the simulator accepted the arguments and kept running");
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(!run.out.contains(QStringLiteral("listening")), qPrintable(run.out));
+    QVERIFY2(!run.err.trimmed().isEmpty(), "no message on stderr");
+}
+
+void TestSimLifecycle::help() {
+    const Finished run = runToEnd({QStringLiteral("--help")});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    const QStringList options{
+        QStringLiteral("--port"),   QStringLiteral("--password"),    QStringLiteral("--name"),
+        QStringLiteral("--state"),  QStringLiteral("--log-secrets"), QStringLiteral("--delay-ms"),
+        QStringLiteral("--status"), QStringLiteral("--body"),        QStringLiteral("--content-type"),
+        QStringLiteral("--hang"),   QStringLiteral("--hang-ms"),     QStringLiteral("--close"),
+        QStringLiteral("--help"),   QStringLiteral("SIGTERM")};
+    for (const QString& option : options) {
+        QVERIFY2(run.out.contains(option), qPrintable(option + QStringLiteral(" is not documented")));
+    }
+    QVERIFY2(run.out.contains(defaultPassword), "the default password is not shown");
+}
+
+void TestSimLifecycle::portInUse() {
+    const QList<QStringList> modes{{}, {QStringLiteral("--hang")}};
+    SimProcess first;
+    QVERIFY2(first.start(), qPrintable(first.errorString()));
+    for (const QStringList& mode : modes) {
+        const Finished second = runToEnd(QStringList{QStringLiteral("--port"), first.portText()} + mode);
+        QVERIFY2(second.finished, "a second simulator kept running on a taken port");
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(!second.err.trimmed().isEmpty(), "no message on stderr");
+    }
+    // The first one is unharmed.
+    QString error;
+    QVERIFY2(fetchRelays(first, defaultPassword, error), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestSimLifecycle)
+#include "tst_sim_lifecycle.moc"

@@ -1,0 +1,101 @@
+#include "sim_test_helpers.h"
+
+#include <QTest>
+
+using namespace simtest;
+
+// One stdout line per request: raw with --log-secrets, the pw value masked without it.
+class TestSimRequestLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void logLine_data();
+    void logLine();
+    void linesInOrder();
+};
+
+void TestSimRequestLog::logLine_data() {
+    QTest::addColumn<SimProcess::SecretLogging>("logging");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("line");
+
+    const auto raw = SimProcess::SecretLogging::Raw;
+    const auto masked = SimProcess::SecretLogging::Masked;
+    const QString get = QStringLiteral("GET");
+    const QString pw = defaultPassword;
+
+    QTest::newRow("raw state query") << raw << get << QStringLiteral("/current_state.xml?pw=%1&").arg(pw)
+                                     << QStringLiteral("GET /current_state.xml?pw=%1&").arg(pw);
+    QTest::newRow("raw command") << raw << get << QStringLiteral("/current_state.xml?pw=%1&Relay12=1").arg(pw)
+                                 << QStringLiteral("GET /current_state.xml?pw=%1&Relay12=1").arg(pw);
+    QTest::newRow("raw wrong password") << raw << get << QStringLiteral("/current_state.xml?pw=nope&")
+                                        << QStringLiteral("GET /current_state.xml?pw=nope&");
+    QTest::newRow("raw other path") << raw << get << QStringLiteral("/x/y?z=1")
+                                    << QStringLiteral("GET /x/y?z=1");
+    QTest::newRow("raw POST") << raw << QStringLiteral("POST")
+                              << QStringLiteral("/current_state.xml?pw=%1&").arg(pw)
+                              << QStringLiteral("POST /current_state.xml?pw=%1&").arg(pw);
+    QTest::newRow("raw encoded") << raw << get << QStringLiteral("/current_state.xml?pw=a%26b+c&")
+                                 << QStringLiteral("GET /current_state.xml?pw=a%26b+c&");
+
+    QTest::newRow("masked state query")
+        << masked << get << QStringLiteral("/current_state.xml?pw=%1&").arg(pw)
+        << QStringLiteral("GET /current_state.xml?pw=***&");
+    QTest::newRow("masked command") << masked << get
+                                    << QStringLiteral("/current_state.xml?pw=%1&Relay12=1").arg(pw)
+                                    << QStringLiteral("GET /current_state.xml?pw=***&Relay12=1");
+    QTest::newRow("masked at the end")
+        << masked << get << QStringLiteral("/current_state.xml?Relay1=0&pw=%1").arg(pw)
+        << QStringLiteral("GET /current_state.xml?Relay1=0&pw=***");
+    QTest::newRow("masked wrong password") << masked << get << QStringLiteral("/current_state.xml?pw=guess&")
+                                           << QStringLiteral("GET /current_state.xml?pw=***&");
+    QTest::newRow("masked with equals")
+        << masked << get << QStringLiteral("/current_state.xml?pw=a=b&Relay2=1")
+        << QStringLiteral("GET /current_state.xml?pw=***&Relay2=1");
+    QTest::newRow("masked empty") << masked << get << QStringLiteral("/current_state.xml?pw=&Relay2=1")
+                                  << QStringLiteral("GET /current_state.xml?pw=***&Relay2=1");
+    QTest::newRow("masked twice") << masked << get << QStringLiteral("/current_state.xml?pw=one&pw=two")
+                                  << QStringLiteral("GET /current_state.xml?pw=***&pw=***");
+    QTest::newRow("masked on other path") << masked << get << QStringLiteral("/index.html?pw=%1").arg(pw)
+                                          << QStringLiteral("GET /index.html?pw=***");
+    QTest::newRow("similar key kept") << masked << get << QStringLiteral("/current_state.xml?pwd=x&apw=y")
+                                      << QStringLiteral("GET /current_state.xml?pwd=x&apw=y");
+    QTest::newRow("no query kept") << masked << get << QStringLiteral("/current_state.xml")
+                                   << QStringLiteral("GET /current_state.xml");
+}
+
+void TestSimRequestLog::logLine() {
+    QFETCH(SimProcess::SecretLogging, logging);
+    QFETCH(QString, method);
+    QFETCH(QString, target);
+    QFETCH(QString, line);
+
+    SimProcess sim({}, logging);
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    auto client = clientFor(sim);
+    const auto result = method == QLatin1String("POST") ? client.Post(target.toStdString().c_str())
+                                                        : client.Get(target.toStdString());
+    QVERIFY(result);
+    QCOMPARE(sim.requestLog(1), QStringList{line});
+}
+
+void TestSimRequestLog::linesInOrder() {
+    SimProcess sim;
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    const QStringList commands{QString(), QStringLiteral("Relay1=1"), QStringLiteral("Relay16=0")};
+    QStringList expected;
+    for (const QString& command : commands) {
+        auto client = clientFor(sim);
+        QVERIFY(client.Get(stateQuery(defaultPassword, command.toStdString())));
+        expected << QStringLiteral("GET /current_state.xml?pw=%1&%2").arg(defaultPassword, command);
+    }
+    QCOMPARE(sim.requestLog(3), expected);
+    sim.clearRequestLog();
+    auto client = clientFor(sim);
+    QVERIFY(client.Get("/nothing"));
+    QCOMPARE(sim.requestLog(1), QStringList{QStringLiteral("GET /nothing")});
+}
+
+QTEST_GUILESS_MAIN(TestSimRequestLog)
+#include "tst_sim_request_log.moc"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Runs the module simulator on 127.0.0.1 with an ephemeral port for the length of one test fixture.
+// The destructor ends the process by its PID and waits for it.
+class SimProcess {
+public:
+    // Raw: request lines show the pw value as sent (the default). Masked: as the simulator logs it
+    // when started without --log-secrets.
+    enum class SecretLogging { Raw, Masked };
+
+    explicit SimProcess(QStringList extraArguments = {}, SecretLogging secretLogging = SecretLogging::Raw);
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // Starts the simulator with "--port 0 --log-secrets" (no --log-secrets when Masked) plus the extra
+    // arguments, and waits (at most
+    // 10 s) for it to print the port it listens on. False, with errorString() set, when it does not.
+    // stop() sends SIGTERM, waits up to 5 s, then kills.
+    bool start();
+    void stop();
+
+    [[nodiscard]] quint16 port() const { return port_; }
+    [[nodiscard]] QString portText() const { return QString::number(port_); }
+    // 0 when not running.
+    [[nodiscard]] qint64 processId() const { return process_.processId(); }
+    [[nodiscard]] QString errorString() const { return error_; }
+    // What the simulator wrote to stderr so far.
+    [[nodiscard]] QString errorOutput() const { return errorOutput_; }
+    // The exit code once the process has ended, when it exited by itself (nullopt after a kill or crash).
+    [[nodiscard]] std::optional<int> exitCode() const { return exitCode_; }
+
+    // The request lines printed so far ("GET <target>"), oldest first. Waits until at least
+    // minimumCount lines have arrived or timeoutMs has passed.
+    QStringList requestLog(int minimumCount = 0, int timeoutMs = 2000);
+    void clearRequestLog();
+
+    // Path of the simulator binary built with the project.
+    static QString program();
+
+private:
+    void readOutput();
+
+    QProcess process_;
+    QStringList extraArguments_;
+    SecretLogging secretLogging_;
+    QString errorOutput_;
+    std::optional<int> exitCode_;
+    QString pendingOutput_;
+    QStringList requestLines_;
+    quint16 port_ = 0;
+    QString error_;
+};
