@@ -1,0 +1,197 @@
+#include "form1.h"
+
+#include "artwork.h"
+#include "form1_layout.h"
+#include "relay_check_box.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QWindow>
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Qt::Alignment qtAlignment(TextAlignment alignment) {
+    switch (alignment) {
+    case TextAlignment::right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case TextAlignment::centre:
+        return Qt::AlignCenter;
+    case TextAlignment::left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QWidget* createControl(const ControlSpec& spec, QWidget* container) {
+    const QString text = qText(spec.text);
+    switch (spec.kind) {
+    case ControlKind::frame:
+        return new QGroupBox(text, container);
+    case ControlKind::checkBox: {
+        auto* box = new RelayCheckBox(container);
+        box->setCaptionText(text);
+        return box;
+    }
+    case ControlKind::label: {
+        auto* label = new QLabel(container);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setAlignment(qtAlignment(spec.alignment));
+        return label;
+    }
+    case ControlKind::textBox: {
+        auto* edit = new QLineEdit(text, container);
+        edit->setEchoMode(spec.echo == Echo::masked ? QLineEdit::Password : QLineEdit::Normal);
+        edit->setAlignment(qtAlignment(spec.alignment));
+        return edit;
+    }
+    case ControlKind::pushButton: {
+        auto* button = new QPushButton(text, container);
+        // Outside a dialog a push button takes Enter only when it is an auto-default button.
+        button->setAutoDefault(true);
+        return button;
+    }
+    case ControlKind::pictureBox: {
+        auto* picture = new QLabel(container);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setFocusPolicy(Qt::TabFocus);
+        return picture;
+    }
+    }
+    throw std::logic_error("unknown control kind");
+}
+
+QRect pixelGeometry(const ControlSpec& spec) {
+    return {twipsToPixels(spec.left), twipsToPixels(spec.top), twipsToPixels(spec.width),
+            twipsToPixels(spec.height)};
+}
+
+QString relayBoxName(panel::RelayIndex relay) {
+    return QStringLiteral("relay%1").arg(relay);
+}
+
+} // namespace
+
+Form1::Form1(device::HttpClient client, QWidget* parent)
+    : QWidget(parent)
+    , controller_(*this, client) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quorvane IP 16 Relays"));
+    setWindowIcon(panelIcon());
+    resize(twipsToPixels(clientWidthTwips), twipsToPixels(clientHeightTwips));
+
+    buildControls();
+    ipTextBox_ = control<QLineEdit>("ipTextBox");
+    portTextBox_ = control<QLineEdit>("portTextBox");
+    passwordTextBox_ = control<QLineEdit>("passwordTextBox");
+    statusLabel_ = control<QLabel>("statusLabel");
+    picture1_ = control<QLabel>("Picture1");
+    showBanner();
+    setTabOrderFromTable();
+    connectEvents();
+}
+
+template <typename Control> Control* Form1::control(std::string_view name) const {
+    auto* found = findChild<Control*>(qText(name));
+    if (found == nullptr) {
+        throw std::logic_error("Form1 has no control named " + std::string(name));
+    }
+    return found;
+}
+
+void Form1::buildControls() {
+    for (const ControlSpec& spec : form1Controls()) {
+        QWidget* container =
+            spec.container.empty() ? static_cast<QWidget*>(this) : control<QGroupBox>(spec.container);
+        QWidget* widget = createControl(spec, container);
+        widget->setObjectName(qText(spec.name));
+        widget->setGeometry(pixelGeometry(spec));
+        // The text boxes and the button lie inside the Settings frame's area but belong to the window.
+        if (container == this && spec.kind != ControlKind::frame) {
+            widget->raise();
+        }
+    }
+}
+
+void Form1::setTabOrderFromTable() {
+    std::vector<ControlSpec> specs(form1Controls().begin(), form1Controls().end());
+    std::ranges::sort(specs, {}, &ControlSpec::tabIndex);
+    std::vector<QWidget*> focusable;
+    for (const ControlSpec& spec : specs) {
+        auto* widget = control<QWidget>(spec.name);
+        if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
+            focusable.push_back(widget);
+        }
+    }
+    for (std::size_t i = 1; i < focusable.size(); ++i) {
+        setTabOrder(focusable[i - 1], focusable[i]);
+    }
+    if (!focusable.empty()) {
+        focusable.front()->setFocus();
+    }
+}
+
+void Form1::connectEvents() {
+    connect(control<QPushButton>("connectButton"), &QPushButton::clicked, this,
+            [this] { controller_.onConnectButtonClick(); });
+    // stateChanged comes for the program's changes as for the user's: the controller's userClick
+    // guard tells them apart.
+    for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        auto* box = findChild<RelayCheckBox*>(relayBoxName(relay));
+        if (box == nullptr) {
+            throw std::logic_error("Form1 lacks a relay box");
+        }
+        connect(box, &QCheckBox::stateChanged, this, [this, relay] { controller_.onRelayClick(relay); });
+    }
+}
+
+void Form1::raiseLoad() {
+    controller_.onLoad();
+}
+
+std::string Form1::ipText() const {
+    return ipTextBox_->text().toStdString();
+}
+
+std::string Form1::portText() const {
+    return portTextBox_->text().toStdString();
+}
+
+std::string Form1::passwordText() const {
+    return passwordTextBox_->text().toStdString();
+}
+
+void Form1::setStatusText(std::string_view text) {
+    statusLabel_->setText(qText(text));
+}
+
+panel::RelayBox* Form1::findRelayBox(std::string_view name) {
+    return findChild<RelayCheckBox*>(qText(name));
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    showBanner();
+    if (QWindow* window = windowHandle()) {
+        connect(window, &QWindow::screenChanged, this, &Form1::showBanner, Qt::UniqueConnection);
+    }
+}
+
+// The banner is drawn for the screen's pixel ratio, so it is fetched again when that may change.
+void Form1::showBanner() {
+    picture1_->setPixmap(bannerPixmap(devicePixelRatioF()));
+}
+
+} // namespace ui

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "device/http_client.h"
+#include "panel/panel_controller.h"
+#include "panel/panel_view.h"
+
+#include <QWidget>
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QLineEdit;
+class QShowEvent;
+
+namespace ui {
+
+// The panel's window: every control, placed by the layout table, and the controller behind them.
+// The controls are its children; the controller is its only other state.
+class Form1 : public QWidget, public panel::PanelView {
+    Q_OBJECT
+
+public:
+    // The client is handed to the controller; tests pass short limits or a handle observer.
+    explicit Form1(device::HttpClient client = device::HttpClient{}, QWidget* parent = nullptr);
+
+    // The window's Load: call once, after construction and before show(). Sends no request.
+    void raiseLoad();
+
+    [[nodiscard]] std::string ipText() const override;
+    [[nodiscard]] std::string portText() const override;
+    [[nodiscard]] std::string passwordText() const override;
+    void setStatusText(std::string_view text) override;
+    [[nodiscard]] panel::RelayBox* findRelayBox(std::string_view name) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void setTabOrderFromTable();
+    void connectEvents();
+    void showBanner();
+
+    template <typename Control> [[nodiscard]] Control* control(std::string_view name) const;
+
+    QLineEdit* ipTextBox_ = nullptr;
+    QLineEdit* portTextBox_ = nullptr;
+    QLineEdit* passwordTextBox_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QLabel* picture1_ = nullptr;
+    panel::PanelController controller_;
+};
+
+} // namespace ui

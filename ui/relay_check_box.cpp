@@ -1,0 +1,62 @@
+#include "relay_check_box.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+constexpr std::array<std::pair<panel::CheckState, Qt::CheckState>, 3> stateTable{{
+    {panel::checkClear, Qt::Unchecked},
+    {panel::checkChecked, Qt::Checked},
+    {panel::checkGrayed, Qt::PartiallyChecked},
+}};
+
+std::optional<Qt::CheckState> qtState(panel::CheckState value) {
+    for (const auto& [panelState, state] : stateTable) {
+        if (panelState == value) {
+            return state;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+RelayCheckBox::RelayCheckBox(QWidget* parent)
+    : QCheckBox(parent) {}
+
+panel::CheckState RelayCheckBox::value() const {
+    for (const auto& [panelState, state] : stateTable) {
+        if (state == checkState()) {
+            return panelState;
+        }
+    }
+    return panel::checkClear;
+}
+
+bool RelayCheckBox::setValue(panel::CheckState value) {
+    const std::optional<Qt::CheckState> state = qtState(value);
+    if (!state) {
+        return false;
+    }
+    setCheckState(*state);
+    return true;
+}
+
+void RelayCheckBox::setCaption(std::u32string_view caption) {
+    setCaptionText(QString::fromUcs4(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+void RelayCheckBox::setCaptionText(const QString& caption) {
+    QString text = caption;
+    setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+void RelayCheckBox::nextCheckState() {
+    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+} // namespace ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "panel/panel_view.h"
+
+#include <QCheckBox>
+#include <string_view>
+
+namespace ui {
+
+// A relay's check box, and its face towards the panel's logic: Value 0, 1 and 2 are the Qt states
+// clear, checked and partially checked ("grayed"). Every change of state, by the program or the user,
+// emits stateChanged, which the window turns into the relay's Click.
+class RelayCheckBox : public QCheckBox, public panel::RelayBox {
+    Q_OBJECT
+
+public:
+    explicit RelayCheckBox(QWidget* parent = nullptr);
+
+    [[nodiscard]] panel::CheckState value() const override;
+    [[nodiscard]] bool setValue(panel::CheckState value) override;
+    void setCaption(std::u32string_view caption) override;
+
+    // Shows the text as written: an "&" is a character, never a mnemonic.
+    void setCaptionText(const QString& caption);
+
+protected:
+    // The user toggles between clear and checked only; a grayed box becomes checked. Only the program
+    // sets the grayed state, which makes Qt treat the box as tristate from then on.
+    void nextCheckState() override;
+};
+
+} // namespace ui

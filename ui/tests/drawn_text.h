@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// What Qt draws for a button's text: "&&" is one "&", any other "&" marks a mnemonic and is not drawn.
+inline QString drawnText(const QString& text) {
+    QString drawn;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+        }
+        drawn += text.at(i);
+    }
+    return drawn;
+}

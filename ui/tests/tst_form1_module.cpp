@@ -1,0 +1,273 @@
+#include "drawn_text.h"
+#include "request_probe.h"
+#include "sim_process.h"
+#include "ui/form1.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <array>
+#include <memory>
+
+namespace {
+
+const QString password = QStringLiteral("kq7zv");
+const QString stateQuery = QStringLiteral("GET /current_state.xml?pw=kq7zv&");
+
+struct ModuleRelay {
+    const char* name;  // as the module is told it
+    const char* shown; // as the panel shows it: the document's text, entities and all
+    bool on;
+};
+
+constexpr std::array<ModuleRelay, 16> moduleRelays{{
+    {"Pump", "Pump", false},
+    {"Fan", "Fan", false},
+    {"Heater", "Heater", true},
+    {"Lights", "Lights", false},
+    {"Küche", "Küche", false},
+    {"Garage Door", "Garage Door", false},
+    {"Sprinkler", "Sprinkler", false},
+    {"Boiler", "Boiler", true},
+    {"R&D Lab", "R&amp;D Lab", false},
+    {"Ventilation", "Ventilation", false},
+    {"Alarm", "Alarm", true},
+    {"Gate", "Gate", false},
+    {"Fountain", "Fountain", false},
+    {"Pool Filter", "Pool Filter", false},
+    {"Workshop", "Workshop", false},
+    {"Attic Fan", "Attic Fan", true},
+}};
+
+QStringList moduleArguments() {
+    QStringList arguments{QStringLiteral("--password"), password};
+    for (int relay = 1; relay <= 16; ++relay) {
+        const ModuleRelay& r = moduleRelays.at(static_cast<std::size_t>(relay - 1));
+        arguments << QStringLiteral("--name")
+                  << QStringLiteral("%1=%2").arg(relay).arg(QString::fromUtf8(r.name));
+        arguments << QStringLiteral("--state") << QStringLiteral("%1=%2").arg(relay).arg(r.on ? 1 : 0);
+    }
+    return arguments;
+}
+
+enum class Input { mouse, spaceKey };
+
+void typeInto(ui::Form1& form, const char* field, const QString& text) {
+    auto* edit = form.findChild<QLineEdit*>(QString::fromLatin1(field));
+    QVERIFY(edit != nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+void aimAt(ui::Form1& form, const QString& port) {
+    typeInto(form, "ipTextBox", QStringLiteral("127.0.0.1"));
+    typeInto(form, "portTextBox", port);
+    typeInto(form, "passwordTextBox", password);
+}
+
+QCheckBox* box(ui::Form1& form, int relay) {
+    return form.findChild<QCheckBox*>(QStringLiteral("relay%1").arg(relay));
+}
+
+QString status(ui::Form1& form) {
+    return form.findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
+}
+
+void pressRefresh(ui::Form1& form) {
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("connectButton")), Qt::LeftButton);
+}
+
+void userClick(QCheckBox* target, Input input) {
+    if (input == Input::mouse) {
+        QStyleOptionButton option;
+        option.initFrom(target);
+        const QRect indicator =
+            target->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, target);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, indicator.center());
+    } else {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Space);
+    }
+}
+
+// The captions and check marks of all 16 boxes, one line per relay, for comparing whole panels.
+QStringList panelState(ui::Form1& form) {
+    QStringList lines;
+    for (int relay = 1; relay <= 16; ++relay) {
+        const QCheckBox* b = box(form, relay);
+        lines << QStringLiteral("%1 %2 %3").arg(relay).arg(drawnText(b->text())).arg(int(b->checkState()));
+    }
+    return lines;
+}
+
+// The panel showing the module's relays, with relay `switched` (if any) in the state `switchedTo`.
+QStringList moduleState(int switched = 0, bool switchedTo = false) {
+    QStringList lines;
+    for (int relay = 1; relay <= 16; ++relay) {
+        const ModuleRelay& r = moduleRelays.at(static_cast<std::size_t>(relay - 1));
+        const bool on = relay == switched ? switchedTo : r.on;
+        const Qt::CheckState state = on ? Qt::Checked : Qt::Unchecked;
+        lines << QStringLiteral("%1 %2 %3").arg(relay).arg(QString::fromUtf8(r.shown)).arg(int(state));
+    }
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Input)
+
+class TestForm1Module : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void refreshShowsTheModulesRelays();
+    void userSwitchSendsTheRelayCommand_data();
+    void userSwitchSendsTheRelayCommand();
+    void unreachableModuleLeavesTheBoxes_data();
+    void unreachableModuleLeavesTheBoxes();
+    void wrongPasswordShowsError();
+
+private:
+    // The requests the module has logged, once `count` have come or 3 s have passed.
+    QStringList requests(int count) { return sim_->requestLog(count, 3000); }
+    // The requests logged, after half a second for one more than `count` to turn up.
+    QStringList settledRequests(int count) { return sim_->requestLog(count + 1, 500); }
+
+    std::unique_ptr<SimProcess> sim_;
+};
+
+void TestForm1Module::init() {
+    sim_ = std::make_unique<SimProcess>(moduleArguments());
+    QVERIFY2(sim_->start(), qPrintable(sim_->errorString()));
+}
+
+void TestForm1Module::cleanup() {
+    sim_.reset();
+}
+
+void TestForm1Module::refreshShowsTheModulesRelays() {
+    ui::Form1 form;
+    form.raiseLoad();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    aimAt(form, sim_->portText());
+    // The pass turns relay 3 on: its Click comes, and must not become a command.
+    QSignalSpy relay3Clicks(box(form, 3), &QCheckBox::stateChanged);
+
+    pressRefresh(form);
+
+    QCOMPARE(status(form), QStringLiteral("Success"));
+    QCOMPARE(panelState(form), moduleState());
+    QCOMPARE(relay3Clicks.size(), 1);
+    QCOMPARE(requests(1), QStringList{stateQuery});
+    QCOMPARE(settledRequests(1), QStringList{stateQuery}); // and nothing after it
+}
+
+void TestForm1Module::userSwitchSendsTheRelayCommand_data() {
+    QTest::addColumn<int>("relay");
+    QTest::addColumn<bool>("refreshFirst");
+    QTest::addColumn<Input>("input");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("nowOn");
+    // Without a Refresh first, the boxes still hold their placeholders: the answer replaces them all.
+    QTest::newRow("tick relay 7") << 7 << false << Input::mouse << QStringLiteral("Relay7=1") << true;
+    QTest::newRow("tick relay 2 with Space")
+        << 2 << false << Input::spaceKey << QStringLiteral("Relay2=1") << true;
+    QTest::newRow("tick relay 12") << 12 << true << Input::mouse << QStringLiteral("Relay12=1") << true;
+    QTest::newRow("clear relay 16") << 16 << true << Input::mouse << QStringLiteral("Relay16=0") << false;
+    QTest::newRow("clear relay 3 with Space")
+        << 3 << true << Input::spaceKey << QStringLiteral("Relay3=0") << false;
+}
+
+void TestForm1Module::userSwitchSendsTheRelayCommand() {
+    QFETCH(int, relay);
+    QFETCH(bool, refreshFirst);
+    QFETCH(Input, input);
+    QFETCH(QString, command);
+    QFETCH(bool, nowOn);
+    ui::Form1 form;
+    form.raiseLoad();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    aimAt(form, sim_->portText());
+    if (refreshFirst) {
+        pressRefresh(form);
+        QCOMPARE(panelState(form), moduleState());
+        QCOMPARE(requests(1).size(), 1);
+        sim_->clearRequestLog();
+    }
+
+    userClick(box(form, relay), input);
+
+    QCOMPARE(requests(1), QStringList{stateQuery + command});
+    QCOMPARE(status(form), QStringLiteral("Success"));
+    QCOMPARE(panelState(form), moduleState(relay, nowOn));
+    QCOMPARE(settledRequests(1).size(), 1);
+}
+
+void TestForm1Module::unreachableModuleLeavesTheBoxes_data() {
+    QTest::addColumn<int>("clickedRelay"); // 0: press Refresh
+    QTest::newRow("Refresh") << 0;
+    QTest::newRow("tick relay 2") << 2;
+}
+
+void TestForm1Module::unreachableModuleLeavesTheBoxes() {
+    QFETCH(int, clickedRelay);
+    ui::Form1 form;
+    form.raiseLoad();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    aimAt(form, sim_->portText());
+    pressRefresh(form);
+    QCOMPARE(status(form), QStringLiteral("Success"));
+    const QStringList before = panelState(form);
+    QCOMPARE(requests(1).size(), 1);
+
+    typeInto(form, "portTextBox", closedPort());
+    if (clickedRelay == 0) {
+        pressRefresh(form);
+    } else {
+        userClick(box(form, clickedRelay), Input::mouse);
+    }
+
+    QCOMPARE(status(form), QStringLiteral("Error"));
+    // The clicked box keeps the user's choice although the module never heard of it.
+    QStringList expected = before;
+    if (clickedRelay != 0) {
+        const bool wasOn = moduleRelays.at(static_cast<std::size_t>(clickedRelay - 1)).on;
+        expected = moduleState(clickedRelay, !wasOn);
+    }
+    QCOMPARE(panelState(form), expected);
+    QCOMPARE(settledRequests(1).size(), 1);
+}
+
+void TestForm1Module::wrongPasswordShowsError() {
+    ui::Form1 form;
+    form.raiseLoad();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    aimAt(form, sim_->portText());
+    typeInto(form, "passwordTextBox", QStringLiteral("wrong"));
+    const QStringList before = panelState(form);
+
+    pressRefresh(form);
+
+    // The module refuses with an error page, which holds no relay markers: the scan takes relay 1's
+    // name from the page's text, then finds no state and stops. Nothing else changes.
+    QCOMPARE(requests(1), QStringList{QStringLiteral("GET /current_state.xml?pw=wrong&")});
+    QCOMPARE(status(form), QStringLiteral("Error"));
+    const QStringList after = panelState(form);
+    QCOMPARE(after.mid(1), before.mid(1));
+    QVERIFY2(after.at(0).contains(QStringLiteral("401")), qPrintable(after.at(0)));
+    QCOMPARE(box(form, 1)->checkState(), Qt::Unchecked);
+}
+
+QTEST_MAIN(TestForm1Module)
+#include "tst_form1_module.moc"
