@@ -2,6 +2,9 @@
 
 #include <QDeadlineTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 constexpr int startTimeoutMs = 10000;
@@ -14,6 +17,8 @@ SimProcess::SimProcess(QStringList extraArguments, SecretLogging secretLogging)
     : extraArguments_(std::move(extraArguments))
     , secretLogging_(secretLogging) {
     process_.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test killed outright (a CTest time-out) must not leave its simulator running.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     // Collect lines whenever the test's event loop runs (QTRY_* and friends), not only while waiting here.
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this] { readOutput(); });
     QObject::connect(&process_, &QProcess::finished, &process_,

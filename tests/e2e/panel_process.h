@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// The panel program on a given X display through Qt's xcb platform. The destructor ends it by its
+// PID and waits for it.
+class PanelProcess {
+public:
+    // display: ":N".
+    explicit PanelProcess(const QString& display);
+    ~PanelProcess();
+    PanelProcess(const PanelProcess&) = delete;
+    PanelProcess& operator=(const PanelProcess&) = delete;
+
+    // False, with errorString() set, when the program cannot be started.
+    bool start();
+    // SIGTERM, up to 5 s, then SIGKILL.
+    void stop();
+
+    [[nodiscard]] qint64 processId() const { return process_.processId(); }
+    [[nodiscard]] bool isRunning() const { return process_.state() == QProcess::Running; }
+    [[nodiscard]] QString errorString() const { return error_; }
+    // What the program wrote to stdout and stderr so far.
+    [[nodiscard]] QString output();
+
+    // Path of the program built with the project.
+    static QString program();
+
+private:
+    void collectOutput();
+
+    QProcess process_;
+    QString output_;
+    QString error_;
+};

@@ -1,0 +1,382 @@
+// The real program in a real X server against the simulator: typed settings, Refresh and switching
+// relay 7 with real mouse and keyboard input, checked in the simulator's request log and state and in
+// the pixels on the screen.
+#include "panel/panel_controller.h"
+#include "panel_process.h"
+#include "sim_process.h"
+#include "ui/form1.h"
+#include "window_layout.h"
+#include "x_tools.h"
+#include "xvfb_server.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <array>
+#include <cstdio>
+#include <httplib.h>
+#include <optional>
+
+namespace {
+
+const QString windowTitle = QStringLiteral("Quorvane IP 16 Relays");
+const QString password = QStringLiteral("wicket9");
+constexpr int requestTimeoutMs = 10000;
+constexpr int screenTimeoutMs = 10000;
+// How long a request that should not come is waited for.
+constexpr int quietMs = 500;
+
+struct Relay {
+    QString name;
+    bool on;
+};
+
+// What the simulated module starts with. Relays that start on make the update pass change boxes,
+// which would turn into extra requests if the panel took its own changes for clicks.
+const std::array<Relay, 16> module{{
+    {QStringLiteral("Pump"), false},
+    {QStringLiteral("Lüfter"), false},
+    {QStringLiteral("Gate"), true},
+    {QStringLiteral("Lamp"), false},
+    {QStringLiteral("Siren"), false},
+    {QStringLiteral("Valve"), false},
+    {QStringLiteral("Heater"), false},
+    {QStringLiteral("Door"), false},
+    {QStringLiteral("Alarm"), false},
+    {QStringLiteral("Light"), true},
+    {QStringLiteral("Mixer"), false},
+    {QStringLiteral("Horn"), false},
+    {QStringLiteral("Motor"), false},
+    {QStringLiteral("Drain"), false},
+    {QStringLiteral("Cooler"), false},
+    {QStringLiteral("Bell"), true},
+}};
+
+const std::array<QString, 16> placeholderCaptions{
+    QStringLiteral("Check1"),  QStringLiteral("Check1"),  QStringLiteral("Check2"),
+    QStringLiteral("Check3"),  QStringLiteral("Check4"),  QStringLiteral("Check5"),
+    QStringLiteral("Check6"),  QStringLiteral("Check7"),  QStringLiteral("Check8"),
+    QStringLiteral("Check9"),  QStringLiteral("Check10"), QStringLiteral("Check11"),
+    QStringLiteral("Check12"), QStringLiteral("Check13"), QStringLiteral("Check14"),
+    QStringLiteral("Check15"),
+};
+
+constexpr int relayUnderTest = 7;
+const QRect statusLabelRect = layout::windowRect({2520, 3240, 8775, 255});
+
+QStringList simArguments() {
+    QStringList arguments{QStringLiteral("--password"), password};
+    for (std::size_t i = 0; i < module.size(); ++i) {
+        const auto relay = static_cast<int>(i + 1);
+        arguments << QStringLiteral("--name") << QStringLiteral("%1=%2").arg(relay).arg(module.at(i).name);
+        arguments << QStringLiteral("--state")
+                  << QStringLiteral("%1=%2").arg(relay).arg(module.at(i).on ? 1 : 0);
+    }
+    return arguments;
+}
+
+QString artifactPath(const QString& fileName) {
+    return QDir(QStringLiteral(QUORVANE_E2E_ARTIFACTS)).filePath(fileName);
+}
+
+QAbstractButton* relayButton(QWidget& form, int relay) {
+    return form.findChild<QAbstractButton*>(QStringLiteral("relay%1").arg(relay));
+}
+
+// The regions a screenshot is judged by: the 16 relay boxes (1 … 16) and the status line (0).
+QRect regionRect(int region) {
+    return region == 0 ? statusLabelRect : layout::relayBoxRect(region);
+}
+
+QString regionName(int region) {
+    return region == 0 ? QStringLiteral("status line") : QStringLiteral("relay %1").arg(region);
+}
+
+// Pixels only: a PNG read back from disk carries colour-space metadata that a rendering lacks.
+bool sameRegion(const QImage& a, const QImage& b, int region) {
+    const QRect rect = regionRect(region);
+    if (!a.rect().contains(rect) || !b.rect().contains(rect)) {
+        return false;
+    }
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+QList<int> mismatchingRegions(const QImage& shown, const QImage& expected) {
+    QList<int> mismatching;
+    for (int region = 0; region <= 16; ++region) {
+        if (!sameRegion(shown, expected, region)) {
+            mismatching << region;
+        }
+    }
+    return mismatching;
+}
+
+QString regionNames(const QList<int>& regions) {
+    QStringList names;
+    for (const int region : regions) {
+        names << regionName(region);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// The state of relay N in the simulator's own document, nullopt when it has none.
+std::optional<int> relayState(const QString& document, int relay) {
+    const QRegularExpression pattern(QStringLiteral("<Relay%1>.*?<State>(\\d+)</State>").arg(relay),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    const auto match = pattern.match(document);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return match.captured(1).toInt();
+}
+
+// A window of the same class, on the same X server with the same fonts, that is never shown: what the
+// panel should look like, drawn in this process.
+class ReferenceWindow {
+public:
+    // Applies a state document the way the panel's Refresh does. Its own Load is never raised, so the
+    // box changes this makes send no requests.
+    void apply(const QString& document, std::string_view status) {
+        panel::PanelController(form_).updateValues(document.toStdU32String());
+        form_.setStatusText(status);
+    }
+
+    [[nodiscard]] QString caption(int relay) { return relayButton(form_, relay)->text(); }
+    [[nodiscard]] bool checked(int relay) { return relayButton(form_, relay)->isChecked(); }
+
+    [[nodiscard]] QImage image(const QString& fileName) {
+        QImage rendered = form_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        rendered.save(artifactPath(fileName));
+        return rendered;
+    }
+
+private:
+    ui::Form1 form_;
+};
+
+} // namespace
+
+class PanelEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startsWithPlaceholderCaptions();
+    void refreshShowsModuleNamesAndStates();
+    void switchingRelay7_data();
+    void switchingRelay7();
+
+private:
+    [[nodiscard]] QPoint onScreen(QPoint windowPoint) const { return geometry_.topLeft() + windowPoint; }
+    [[nodiscard]] QPoint centreOf(layout::Twips control) const {
+        return onScreen(layout::windowRect(control).center());
+    }
+    // Somewhere on the screen but off the window, so that no control is drawn hovered.
+    [[nodiscard]] QPoint offWindow() const { return geometry_.bottomRight() + QPoint(20, 20); }
+
+    // Captures the window until all regions look as in the expected image or the time is up.
+    struct Capture {
+        QImage image;
+        QList<int> mismatching;
+    };
+    [[nodiscard]] Capture captureUntilLike(const QImage& expected, const QString& fileName);
+
+    // Fetches the simulator's state document as a plain client, without the panel's trailing "&" so
+    // that these requests stand apart in the log, and waits for the request to be logged.
+    [[nodiscard]] std::optional<QString> fetchDocument();
+
+    // The log holds exactly the expected requests, waiting for the last one to arrive; nothing more
+    // comes within quietMs.
+    void verifyRequestLog();
+
+    SimProcess sim_{simArguments()};
+    PanelProcess panel_{qEnvironmentVariable("DISPLAY")};
+    QString windowId_;
+    QRect geometry_;
+    QStringList expectedLog_;
+    QImage atStart_;
+    QImage lastShown_;
+};
+
+void PanelEndToEndTest::initTestCase() {
+    QVERIFY2(xtools::available(QStringLiteral("xdotool")),
+             "xdotool is missing: scripts/install-deps installs it");
+    QVERIFY2(xtools::available(QStringLiteral("import")),
+             "ImageMagick is missing: scripts/install-deps installs it");
+    QVERIFY2(password != QStringLiteral(QUORVANE_DEFAULT_PASSWORD),
+             "the test's password must differ from the one the panel starts with");
+    QVERIFY2(sim_.start(), qPrintable(sim_.errorString()));
+    QVERIFY2(panel_.start(), qPrintable(panel_.errorString()));
+
+    const auto window = xtools::findWindow(panel_.processId(), windowTitle, 20000);
+    QVERIFY2(window,
+             qPrintable(QStringLiteral("no visible window titled \"%1\" appeared; the program said: %2")
+                            .arg(windowTitle, panel_.output())));
+    windowId_ = *window;
+    const auto geometry = xtools::windowGeometry(windowId_);
+    QVERIFY(geometry);
+    geometry_ = *geometry;
+    QCOMPARE(geometry_.size(), layout::clientSize);
+}
+
+void PanelEndToEndTest::cleanupTestCase() {
+    panel_.stop();
+    sim_.stop();
+}
+
+PanelEndToEndTest::Capture PanelEndToEndTest::captureUntilLike(const QImage& expected,
+                                                               const QString& fileName) {
+    Capture capture;
+    const QDeadlineTimer deadline(screenTimeoutMs);
+    do {
+        if (const auto image = xtools::captureWindow(windowId_, artifactPath(fileName))) {
+            capture.image = *image;
+            capture.mismatching = mismatchingRegions(capture.image, expected);
+            if (capture.mismatching.isEmpty()) {
+                break;
+            }
+        }
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return capture;
+}
+
+std::optional<QString> PanelEndToEndTest::fetchDocument() {
+    const QString target = QStringLiteral("/current_state.xml?pw=") + password;
+    httplib::Client client("127.0.0.1", sim_.port());
+    client.set_connection_timeout(5);
+    client.set_read_timeout(5);
+    const auto response = client.Get(target.toStdString());
+    expectedLog_ << QStringLiteral("GET ") + target;
+    sim_.requestLog(static_cast<int>(expectedLog_.size()), requestTimeoutMs);
+    if (!response || response->status != 200) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(response->body);
+}
+
+void PanelEndToEndTest::verifyRequestLog() {
+    QCOMPARE(sim_.requestLog(static_cast<int>(expectedLog_.size()), requestTimeoutMs), expectedLog_);
+    QCOMPARE(sim_.requestLog(static_cast<int>(expectedLog_.size()) + 1, quietMs), expectedLog_);
+}
+
+void PanelEndToEndTest::startsWithPlaceholderCaptions() {
+    ReferenceWindow reference;
+    for (int relay = 1; relay <= 16; ++relay) {
+        QCOMPARE(reference.caption(relay), placeholderCaptions.at(static_cast<std::size_t>(relay - 1)));
+        QVERIFY(!reference.checked(relay));
+    }
+
+    const Capture shown = captureUntilLike(reference.image(QStringLiteral("reference-at-start.png")),
+                                           QStringLiteral("panel-at-start.png"));
+    QVERIFY2(!shown.image.isNull(), "cannot capture the window");
+    QVERIFY2(shown.mismatching.isEmpty(),
+             qPrintable(QStringLiteral("unlike a fresh window: ") + regionNames(shown.mismatching)));
+    atStart_ = shown.image;
+    lastShown_ = shown.image;
+    // No request at start.
+    verifyRequestLog();
+}
+
+void PanelEndToEndTest::refreshShowsModuleNamesAndStates() {
+    QVERIFY(!atStart_.isNull());
+    QVERIFY(xtools::replaceFieldText(centreOf(layout::ipTextBox), QStringLiteral("127.0.0.1")));
+    QVERIFY(xtools::replaceFieldText(centreOf(layout::portTextBox), sim_.portText()));
+    QVERIFY(xtools::replaceFieldText(centreOf(layout::passwordTextBox), password));
+    QVERIFY(xtools::click(centreOf(layout::connectButton)));
+    QVERIFY(xtools::movePointer(offWindow()));
+
+    expectedLog_ << QStringLiteral("GET /current_state.xml?pw=%1&").arg(password);
+    QCOMPARE(sim_.requestLog(static_cast<int>(expectedLog_.size()), requestTimeoutMs), expectedLog_);
+
+    const auto document = fetchDocument();
+    QVERIFY(document);
+    ReferenceWindow reference;
+    reference.apply(*document, device::statusSuccess);
+    for (int relay = 1; relay <= 16; ++relay) {
+        const Relay& expected = module.at(static_cast<std::size_t>(relay - 1));
+        QCOMPARE(reference.caption(relay), expected.name);
+        QCOMPARE(reference.checked(relay), expected.on);
+    }
+
+    const Capture shown = captureUntilLike(reference.image(QStringLiteral("reference-after-refresh.png")),
+                                           QStringLiteral("panel-after-refresh.png"));
+    QVERIFY2(!shown.image.isNull(), "cannot capture the window");
+    QVERIFY2(shown.mismatching.isEmpty(),
+             qPrintable(QStringLiteral("unlike the module's names and states: ") +
+                        regionNames(shown.mismatching)));
+    for (int relay = 1; relay <= 16; ++relay) {
+        QVERIFY2(!sameRegion(shown.image, atStart_, relay),
+                 qPrintable(QStringLiteral("relay %1 still looks as at start").arg(relay)));
+    }
+    lastShown_ = shown.image;
+    verifyRequestLog();
+}
+
+void PanelEndToEndTest::switchingRelay7_data() {
+    QTest::addColumn<int>("value");
+    // In this order: relay 7 is off after Refresh, so the first click ticks it and the second clears it.
+    QTest::newRow("tick") << 1;
+    QTest::newRow("clear") << 0;
+}
+
+void PanelEndToEndTest::switchingRelay7() {
+    QFETCH(int, value);
+    QVERIFY(!lastShown_.isNull());
+    const QImage before = lastShown_;
+
+    QVERIFY(xtools::click(onScreen(layout::relayIndicatorPoint(relayUnderTest))));
+    QVERIFY(xtools::movePointer(offWindow()));
+    expectedLog_ << QStringLiteral("GET /current_state.xml?pw=%1&Relay%2=%3")
+                        .arg(password)
+                        .arg(relayUnderTest)
+                        .arg(value);
+    QCOMPARE(sim_.requestLog(static_cast<int>(expectedLog_.size()), requestTimeoutMs), expectedLog_);
+
+    const auto document = fetchDocument();
+    QVERIFY(document);
+    QCOMPARE(relayState(*document, relayUnderTest), std::optional<int>(value));
+
+    ReferenceWindow reference;
+    reference.apply(*document, device::statusSuccess);
+    QCOMPARE(reference.checked(relayUnderTest), value == 1);
+    // All 16 boxes are compared, relay 7 too although the click gave it the keyboard focus: with no window
+    // manager the panel's window never becomes the active one, so Qt draws no focus frame.
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const Capture shown = captureUntilLike(reference.image(QStringLiteral("reference-%1.png").arg(tag)),
+                                           QStringLiteral("panel-%1.png").arg(tag));
+    QVERIFY2(!shown.image.isNull(), "cannot capture the window");
+    QVERIFY2(shown.mismatching.isEmpty(),
+             qPrintable(QStringLiteral("unlike the module's answer: ") + regionNames(shown.mismatching)));
+    QVERIFY2(!sameRegion(shown.image, before, relayUnderTest), "relay 7 looks as before the click");
+    lastShown_ = shown.image;
+    verifyRequestLog();
+}
+
+int main(int argc, char* argv[]) {
+    // The X server has to exist before the application connects to it; it outlives the application.
+    XvfbServer xvfb(artifactPath(QStringLiteral("xvfb.log")).toStdString());
+    if (!xvfb.start()) {
+        std::fprintf(stderr, "cannot start the X server: %s\n", xvfb.errorString().c_str());
+        return 1;
+    }
+    qputenv("DISPLAY", QByteArray::fromStdString(xvfb.displayName()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    PanelEndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_panel_e2e.moc"
