@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace device {
 namespace {
@@ -42,6 +43,23 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return bytes;
 }
 
+// libcurl takes a connection closed inside the response head for a complete answer with no body, so
+// the head's blank line is looked for here. A new status line (after a 1xx answer) starts over.
+struct HeadSink {
+    bool complete = false;
+};
+
+std::size_t noteHeaderLine(char* data, std::size_t size, std::size_t count, void* userData) {
+    auto& head = *static_cast<HeadSink*>(userData);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        head.complete = false;
+    } else if (line == "\r\n" || line == "\n") {
+        head.complete = true;
+    }
+    return size * count;
+}
+
 long clampedMilliseconds(std::chrono::milliseconds value) {
     // libcurl reads 0 as "no limit"; the client always has one.
     const auto count =
@@ -50,7 +68,11 @@ long clampedMilliseconds(std::chrono::milliseconds value) {
 }
 
 // Every option must take, or the request is not made the way we intend.
-bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, BodySink& sink) {
+bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, BodySink& sink, HeadSink& head) {
+    // libcurl reads the URL as a C string: whatever follows a NUL would silently not be sent.
+    if (url.find('\0') != std::string::npos) {
+        return false;
+    }
     const std::array results{
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str()),
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L),
@@ -64,6 +86,8 @@ bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, B
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, clampedMilliseconds(limits.totalTimeout)),
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody),
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink),
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, noteHeaderLine),
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &head),
     };
     return std::all_of(std::begin(results), std::end(results),
                        [](CURLcode code) { return code == CURLE_OK; });
@@ -86,10 +110,11 @@ std::optional<HttpResponse> HttpClient::get(const std::string& url) const {
 
     BodySink sink;
     sink.maxBytes = limits_.maxBodyBytes;
-    if (!configure(handle.get(), url, limits_, sink)) {
+    HeadSink head;
+    if (!configure(handle.get(), url, limits_, sink, head)) {
         return std::nullopt;
     }
-    if (curl_easy_perform(handle.get()) != CURLE_OK) {
+    if (curl_easy_perform(handle.get()) != CURLE_OK || !head.complete) {
         return std::nullopt;
     }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "state_documents.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace faults {
+
+// The well-behaved module the fault tests end each case with: the simulator serving these relays.
+inline const QString modulePassword = QStringLiteral("kq7zv");
+
+// Names "Module N"; every third relay on.
+[[nodiscard]] RelayFaces moduleRelays();
+
+// The simulator's arguments for that module.
+[[nodiscard]] QStringList moduleArguments();
+
+} // namespace faults

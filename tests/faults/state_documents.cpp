@@ -1,0 +1,67 @@
+#include "state_documents.h"
+
+#include <QString>
+
+namespace faults {
+namespace {
+
+std::u32string number(std::size_t n) {
+    return QString::number(n).toStdU32String();
+}
+
+} // namespace
+
+RelayFaces numberedRelays(std::u32string_view prefix) {
+    RelayFaces relays;
+    for (std::size_t i = 0; i < relays.size(); ++i) {
+        relays.at(i).name = std::u32string(prefix) + number(i + 1);
+        relays.at(i).state = i % 2 == 0 ? panel::checkChecked : panel::checkClear;
+    }
+    return relays;
+}
+
+std::u32string stateDocument(const RelayFaces& relays, std::u32string_view padding,
+                             std::u32string_view between) {
+    std::u32string text = U"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!--";
+    text += padding;
+    text += U"-->\n<CurrentState>\n";
+    for (std::size_t i = 0; i < relays.size(); ++i) {
+        const std::u32string tag = U"Relay" + number(i + 1);
+        text += U"<" + tag + U"><Name>" + relays.at(i).name + U"</Name><State>" +
+                number(static_cast<std::size_t>(relays.at(i).state)) + U"</State></" + tag + U">";
+        text += between;
+    }
+    text += U"</CurrentState>\n";
+    return text;
+}
+
+std::size_t lastStatePosition(std::u32string_view document) {
+    // The last "<State>" opens relay 16's state ("</State>" holds "State>" too, hence the "<").
+    const std::size_t at = document.rfind(U"<State>");
+    if (at == std::u32string_view::npos) {
+        return 0;
+    }
+    const std::size_t markerPosition = at + 2; // 1-based, of "State>"
+    return markerPosition + std::u32string_view(U"State>").size();
+}
+
+std::u32string cutAfterLastState(std::u32string_view document) {
+    const std::size_t stateAt = lastStatePosition(document);
+    const std::size_t close = document.find(U"</", stateAt - 1);
+    return std::u32string(document.substr(0, close + 2));
+}
+
+std::string utf8(std::u32string_view text) {
+    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+std::string latin1(std::u32string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (const char32_t c : text) {
+        bytes.push_back(static_cast<char>(static_cast<unsigned char>(c)));
+    }
+    return bytes;
+}
+
+} // namespace faults

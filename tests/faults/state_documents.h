@@ -1,0 +1,36 @@
+#pragma once
+
+#include "panel/panel_view.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace faults {
+
+// What one relay's part of a state document says.
+struct RelayFace {
+    std::u32string name;
+    panel::CheckState state = panel::checkClear;
+};
+using RelayFaces = std::array<RelayFace, 16>;
+
+// Relays named prefix + N, switched on and off in turn from relay 1 (on) to relay 16 (off).
+[[nodiscard]] RelayFaces numberedRelays(std::u32string_view prefix);
+
+// A document in the module's shape: XML prolog, a comment holding `padding` (which must hold no
+// marker), then one element per relay with its Name and State. `between` is put after each relay's
+// element.
+[[nodiscard]] std::u32string stateDocument(const RelayFaces& relays, std::u32string_view padding = {},
+                                           std::u32string_view between = U"\n");
+
+// 1-based position of the first character of relay 16's state text, where the scan's last sum lands.
+[[nodiscard]] std::size_t lastStatePosition(std::u32string_view document);
+// The document cut right after the "</" that closes relay 16's state.
+[[nodiscard]] std::u32string cutAfterLastState(std::u32string_view document);
+
+[[nodiscard]] std::string utf8(std::u32string_view text);
+// Code points above U+00FF must not occur.
+[[nodiscard]] std::string latin1(std::u32string_view text);
+
+} // namespace faults

@@ -1,0 +1,454 @@
+// The real request and update pass against modules that misbehave in every way we know of: each row
+// is one faulty peer on 127.0.0.1, what the status line must say, what the boxes must show, and then a
+// normal Refresh against the simulator that must succeed with the same controller.
+#include "good_module.h"
+#include "http_answers.h"
+#include "panel/panel_controller.h"
+#include "panel/tests/fake_panel_view.h"
+#include "panel_lines.h"
+#include "scripted_server.h"
+#include "sim_process.h"
+#include "state_documents.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+using faults::moduleRelays;
+using faults::RelayFaces;
+using faults::Script;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(faults::Script)
+Q_DECLARE_METATYPE(faults::RelayFaces)
+Q_DECLARE_METATYPE(std::optional<std::u32string>)
+
+namespace {
+
+constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
+// Short time-outs keep the silent rows near a second each; the cap is the program's own.
+constexpr device::HttpLimits quickLimits{1000ms, 1000ms, mebibyte};
+// How much longer than the client's limit a failed exchange may take before it counts as a hang.
+constexpr qint64 slackMs = 1500;
+// Longer than any client limit: a stall the client has to give up on.
+constexpr auto stall = 5000ms;
+
+const QString stateQuery = QStringLiteral("GET /current_state.xml?pw=%1&").arg(faults::modulePassword);
+const QString stateQueryLine = stateQuery + QStringLiteral(" HTTP/1.1");
+
+// The status line's writes: a failed request ("Error") followed by the pass failing on the empty
+// text; an answer that is not a state document; a document that applies.
+const QStringList requestFailed{QStringLiteral("Error"), QStringLiteral("Error")};
+const QStringList notADocument{QStringLiteral("Success"), QStringLiteral("Error")};
+const QStringList documentApplied{QStringLiteral("Success")};
+
+// Every box before a row: the placeholder captions, and grayed, a state no document below sets.
+void prepare(FakePanelView& view) {
+    for (FakeRelayBox& box : view.boxes) {
+        box.state = panel::checkGrayed;
+    }
+}
+
+QStringList panelLines(FakePanelView& view) {
+    QStringList lines;
+    for (int relay = 1; relay <= 16; ++relay) {
+        lines << faults::relayLine(relay, view.box(relay).caption, view.box(relay).state);
+    }
+    return lines;
+}
+
+// Relays 1 … applied as the document says; then, when nextCaption is set, the next relay with that
+// caption and its old state; every other relay as prepare() left it.
+QStringList expectedLines(const RelayFaces& document, int applied,
+                          const std::optional<std::u32string>& nextCaption) {
+    FakePanelView untouched;
+    prepare(untouched);
+    QStringList lines = panelLines(untouched);
+    for (int relay = 1; relay <= applied; ++relay) {
+        const auto& face = document.at(static_cast<std::size_t>(relay - 1));
+        lines[relay - 1] = faults::relayLine(relay, face.name, face.state);
+    }
+    if (nextCaption) {
+        lines[applied] = faults::relayLine(applied + 1, *nextCaption, panel::checkGrayed);
+    }
+    return lines;
+}
+
+QStringList qStrings(const std::vector<std::string>& texts) {
+    QStringList list;
+    for (const std::string& text : texts) {
+        list << QString::fromStdString(text);
+    }
+    return list;
+}
+
+class CountingObserver : public device::HandleObserver {
+public:
+    void handleCreated() override { ++created; }
+    void handleReleased() override { ++released; }
+    int created = 0;
+    int released = 0;
+};
+
+Script replying(std::string bytes) {
+    return Script{true, {faults::Send{std::move(bytes)}}};
+}
+
+Script replyingThen(std::string bytes, faults::Step after) {
+    return Script{true, {faults::Send{std::move(bytes)}, std::move(after)}};
+}
+
+std::string padded(std::string document, std::size_t size) {
+    document.resize(size, '\n');
+    return document;
+}
+
+// The scan keeps positions in 16 bits: the padding makes relay 16's state text begin at `position`.
+// It is made of "ü", two bytes each in UTF-8, so only a scan that counts characters gets it right.
+std::u32string documentWithLastStateAt(const RelayFaces& relays, std::size_t position) {
+    const std::size_t bare = faults::lastStatePosition(faults::stateDocument(relays));
+    return faults::stateDocument(relays, std::u32string(position - bare, U'ü'));
+}
+
+// A document of exactly `length` characters that ends with the "</" after relay 16's state.
+std::u32string documentOfLength(const RelayFaces& relays, std::size_t length) {
+    const std::size_t bare = faults::cutAfterLastState(faults::stateDocument(relays)).size();
+    return faults::cutAfterLastState(faults::stateDocument(relays, std::u32string(length - bare, U'ü')));
+}
+
+} // namespace
+
+class FaultMatrixTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void refreshAgainstFaultyModule_data();
+    void refreshAgainstFaultyModule();
+
+private:
+    void addRow(const char* name, Script script, QStringList statusWrites, const RelayFaces& document,
+                int appliedRelays, std::optional<std::u32string> nextCaption = {}, int requests = 1);
+
+    device::CurlGlobal curl_;
+    std::unique_ptr<SimProcess> module_;
+    // Where the redirects below point; nothing may ever reach it.
+    std::unique_ptr<faults::ScriptedServer> redirectTarget_;
+};
+
+void FaultMatrixTest::initTestCase() {
+    QVERIFY(curl_.ok());
+    module_ = std::make_unique<SimProcess>(faults::moduleArguments());
+    QVERIFY2(module_->start(), qPrintable(module_->errorString()));
+    redirectTarget_ = std::make_unique<faults::ScriptedServer>(replying(
+        faults::answer("HTTP/1.1 200 OK", "text/xml", faults::utf8(faults::stateDocument(moduleRelays())))));
+    QVERIFY(redirectTarget_->listening());
+}
+
+void FaultMatrixTest::addRow(const char* name, Script script, QStringList statusWrites,
+                             const RelayFaces& document, int appliedRelays,
+                             std::optional<std::u32string> nextCaption, int requests) {
+    QTest::newRow(name) << true << std::move(script) << std::move(statusWrites) << document << appliedRelays
+                        << std::move(nextCaption) << requests;
+}
+
+void FaultMatrixTest::refreshAgainstFaultyModule_data() {
+    QTest::addColumn<bool>("listening"); // false: nothing listens on the port
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QStringList>("statusWrites");
+    QTest::addColumn<RelayFaces>("document"); // what the rows that apply a document apply
+    QTest::addColumn<int>("appliedRelays");   // relays 1 … N show the document's names and states
+    QTest::addColumn<std::optional<std::u32string>>("nextCaption"); // relay N + 1: this caption, old state
+    QTest::addColumn<int>("requests");                              // request heads the faulty peer reads
+
+    using faults::answer;
+    using faults::chunked;
+    using faults::Pause;
+    using faults::Reset;
+    using faults::responseHead;
+    using faults::Send;
+    using faults::utf8;
+
+    const RelayFaces rows = faults::numberedRelays(U"Row ");
+    const std::string document = utf8(faults::stateDocument(rows));
+    const std::string xml = "text/xml; charset=utf-8";
+    const std::string ok = "HTTP/1.1 200 OK";
+    // Not a state document, but the scan still finds a name in it: with no "Relay1" and no "Name>",
+    // relay 1's name is what lies from character 5 to the first "</", and its state, from character 6
+    // on, is not a number.
+    const std::string html = "<html><body>Not here</body></html>";
+    const std::u32string htmlCaption = U"l><body>Not here";
+    const std::string location =
+        "Location: http://127.0.0.1:" + redirectTarget_->portText() + "/current_state.xml";
+
+    // The peer's socket.
+    QTest::newRow("connection refused")
+        << false << Script{} << requestFailed << rows << 0 << std::optional<std::u32string>() << 0;
+    addRow("accepted, request never read", Script{false, {Pause{stall}}}, requestFailed, rows, 0, {}, 0);
+    addRow("accepted, never answered", Script{true, {Pause{stall}}}, requestFailed, rows, 0);
+    addRow("closed before any answer", Script{true, {}}, requestFailed, rows, 0);
+    addRow("reset before any answer", Script{true, {Reset{}}}, requestFailed, rows, 0);
+    addRow("closed unread, at once", Script{false, {}}, requestFailed, rows, 0, {}, 0);
+
+    // The head.
+    addRow("closed in the status line", replying("HTTP/1.1 20"), requestFailed, rows, 0);
+    // libcurl by itself takes the next three for complete answers with an empty body.
+    addRow("closed right after the status line", replying(ok + "\r\n"), requestFailed, rows, 0);
+    addRow("closed in the middle of the headers", replying(ok + "\r\nContent-Type: text/xml\r\nContent-Le"),
+           requestFailed, rows, 0);
+    addRow("closed after the headers, before the blank line", replying(ok + "\r\nContent-Type: text/xml\r\n"),
+           requestFailed, rows, 0);
+    addRow("headers, then stall",
+           replyingThen(responseHead(ok, {"Content-Type: text/xml", "Content-Length: 100"}), Pause{stall}),
+           requestFailed, rows, 0);
+    // libcurl refuses a header line over 100 KiB rather than hold it.
+    addRow(
+        "a header line of 200,000 bytes",
+        replying(responseHead(ok, {"X-Filler: " + std::string(200000, 'a'), "Connection: close"}) + document),
+        requestFailed, rows, 0);
+    addRow("interim 100 Continue before the answer",
+           replying(responseHead("HTTP/1.1 100 Continue", {}) + answer(ok, xml, document)), documentApplied,
+           rows, 16);
+
+    // The body and how its end is marked.
+    const std::string lengthHead =
+        responseHead(ok, {"Content-Type: text/xml", "Content-Length: " + std::to_string(document.size())});
+    addRow("half the Content-Length body, then stall",
+           replyingThen(lengthHead + document.substr(0, document.size() / 2), Pause{stall}), requestFailed,
+           rows, 0);
+    {
+        // A byte every 300 ms keeps the connection busy; the client's total limit still ends it.
+        Script trickle{true, {Send{lengthHead}}};
+        for (int i = 0; i < 15; ++i) {
+            trickle.steps.emplace_back(Send{document.substr(static_cast<std::size_t>(i), 1)});
+            trickle.steps.emplace_back(Pause{300ms});
+        }
+        addRow("body trickling in past the time-out", trickle, requestFailed, rows, 0);
+    }
+    addRow("closed in the middle of a Content-Length body",
+           replying(lengthHead + document.substr(0, document.size() / 2)), requestFailed, rows, 0);
+    addRow("reset in the middle of a Content-Length body",
+           replyingThen(lengthHead + document.substr(0, document.size() / 2), Reset{}), requestFailed, rows,
+           0);
+    {
+        // The client takes the length's word for it: the document ends inside relay 9's state, whose
+        // "</" never comes, so relays 1 … 8 apply and relay 9 gets its name only.
+        const std::size_t cut = document.find("<Relay9>");
+        const std::size_t end = document.find("<State>", cut) + std::string("<State>1").size();
+        addRow(
+            "Content-Length shorter than the document",
+            replying(responseHead(ok, {"Content-Type: text/xml", "Content-Length: " + std::to_string(end)}) +
+                     document),
+            notADocument, rows, 8, rows.at(8).name);
+    }
+    addRow("chunked body",
+           replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
+                    chunked(document, 97)),
+           documentApplied, rows, 16);
+    {
+        const std::string firstPart = document.substr(0, document.size() / 2);
+        addRow("chunked body with a chunk extension and a trailer",
+               replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
+                        faults::chunk(firstPart, ";x=1") + faults::chunk(document.substr(firstPart.size())) +
+                        "0\r\nX-Trailer: 1\r\n\r\n"),
+               documentApplied, rows, 16);
+    }
+    addRow("chunked, a chunk size that is not hexadecimal",
+           replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) + "zz\r\n" +
+                    document + "\r\n0\r\n\r\n"),
+           requestFailed, rows, 0);
+    addRow("chunked, closed before the last chunk",
+           replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
+                    chunked(document, 97).substr(0, document.size() / 2)),
+           requestFailed, rows, 0);
+    addRow("chunked, more data than the chunk size says",
+           replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) + "10\r\n" +
+                    document + "\r\n0\r\n\r\n"),
+           requestFailed, rows, 0);
+    addRow("HTTP/1.0 body ended by close",
+           replying(responseHead("HTTP/1.0 200 OK", {"Content-Type: text/xml"}) + document), documentApplied,
+           rows, 16);
+    addRow("HTTP/1.1 body ended by close",
+           replying(responseHead(ok, {"Content-Type: text/xml", "Connection: close"}) + document),
+           documentApplied, rows, 16);
+
+    // The 1 MiB cap on the body.
+    addRow("body of exactly 1 MiB", replying(answer(ok, xml, padded(document, mebibyte))), documentApplied,
+           rows, 16);
+    addRow("body over 1 MiB with Content-Length", replying(answer(ok, xml, padded(document, mebibyte + 1))),
+           requestFailed, rows, 0);
+    addRow("body over 1 MiB ended by close",
+           replying(responseHead(ok, {"Content-Type: text/xml", "Connection: close"}) +
+                    padded(document, mebibyte + 1)),
+           requestFailed, rows, 0);
+    addRow("body over 1 MiB, chunked",
+           replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
+                    chunked(padded(document, 2 * mebibyte), 65536)),
+           requestFailed, rows, 0);
+
+    // Answers that are not the module's document, and the status codes: never looked at.
+    addRow("empty 200 answer", replying(answer(ok, xml, "")), notADocument, rows, 0);
+    addRow("200 answer whose body is HTML", replying(answer(ok, "text/html", html)), notADocument, rows, 0,
+           htmlCaption);
+    addRow("301 with a state document is that document",
+           replying(responseHead("HTTP/1.1 301 Moved Permanently",
+                                 {location, "Content-Type: text/xml",
+                                  "Content-Length: " + std::to_string(document.size())}) +
+                    document),
+           documentApplied, rows, 16);
+    addRow("302 with an empty body",
+           replying(responseHead("HTTP/1.1 302 Found", {location, "Content-Length: 0"})), notADocument, rows,
+           0);
+    addRow("302 to a file URL with an HTML body",
+           replying(
+               responseHead("HTTP/1.1 302 Found", {"Location: file:///etc/passwd", "Content-Type: text/html",
+                                                   "Content-Length: " + std::to_string(html.size())}) +
+               html),
+           notADocument, rows, 0, htmlCaption);
+    addRow("401 with a state document", replying(answer("HTTP/1.1 401 Unauthorized", xml, document)),
+           documentApplied, rows, 16);
+    addRow("401 with a plain-text page",
+           replying(answer("HTTP/1.1 401 Unauthorized", "text/plain", "Unauthorized\n")), notADocument, rows,
+           0);
+    addRow("404 with a state document", replying(answer("HTTP/1.1 404 Not Found", xml, document)),
+           documentApplied, rows, 16);
+    addRow("404 with an HTML page", replying(answer("HTTP/1.1 404 Not Found", "text/html", html)),
+           notADocument, rows, 0, htmlCaption);
+    addRow("500 with a state document", replying(answer("HTTP/1.1 500 Internal Server Error", xml, document)),
+           documentApplied, rows, 16);
+    addRow("500 with an empty body", replying(answer("HTTP/1.1 500 Internal Server Error", "text/html", "")),
+           notADocument, rows, 0);
+
+    // How the body's bytes become text.
+    {
+        const RelayFaces kitchen = faults::numberedRelays(U"Küche ");
+        const std::string bytes = faults::latin1(faults::stateDocument(kitchen)); // "ü" is the byte 0xFC
+        addRow("ISO-8859-1 declared in Content-Type",
+               replying(answer(ok, "text/xml; charset=ISO-8859-1", bytes)), documentApplied, kitchen, 16);
+        addRow("ISO-8859-1 under a quoted alias", replying(answer(ok, "text/xml; charset=\"latin1\"", bytes)),
+               documentApplied, kitchen, 16);
+        addRow("ISO-8859-1 bytes declared as UTF-8", replying(answer(ok, xml, bytes)), requestFailed, rows,
+               0);
+        addRow("ISO-8859-1 bytes with no charset named", replying(answer(ok, "text/xml", bytes)),
+               requestFailed, rows, 0);
+    }
+    {
+        // Invalid sequences inside relay 9's name: the whole body is refused, relays 1 … 8 included.
+        const auto spoiled = [&document](std::string_view bad) {
+            std::string bytes = document;
+            return bytes.insert(bytes.find("Row 9<") + 3, bad);
+        };
+        addRow("invalid UTF-8: lone continuation byte", replying(answer(ok, xml, spoiled("\x80"))),
+               requestFailed, rows, 0);
+        addRow("invalid UTF-8: overlong encoding", replying(answer(ok, xml, spoiled("\xC0\xBC"))),
+               requestFailed, rows, 0);
+        addRow("invalid UTF-8: encoded surrogate", replying(answer(ok, xml, spoiled("\xED\xA0\x80"))),
+               requestFailed, rows, 0);
+        addRow("invalid UTF-8: truncated sequence at the end",
+               replying(answer(ok, xml, document + "\xE2\x82")), requestFailed, rows, 0);
+    }
+    addRow("charset the client does not know", replying(answer(ok, "text/xml; charset=koi8-r", document)),
+           requestFailed, rows, 0);
+    addRow("UTF-8 byte-order mark", replying(answer(ok, xml, "\xEF\xBB\xBF" + document)), documentApplied,
+           rows, 16);
+    {
+        const RelayFaces plugs = faults::numberedRelays(U"Steckdose 🔌 ");
+        addRow("UTF-8 names outside the BMP", replying(answer(ok, xml, utf8(faults::stateDocument(plugs)))),
+               documentApplied, plugs, 16);
+    }
+    {
+        RelayFaces nul = rows;
+        nul.at(1).name = std::u32string(U"Nul\0name", 8);
+        const std::u32string text =
+            faults::stateDocument(nul, std::u32string(3, U'\0'), std::u32string_view(U"\0\n", 2));
+        addRow("body with NUL bytes", replying(answer(ok, xml, utf8(text))), documentApplied, nul, 16);
+    }
+
+    // The 16-bit positions. The last sum the scan forms is relay 16's "State>" position plus 6, the
+    // start of its state text: 32767 fits, 32768 is refused, after relay 16's name has been written.
+    {
+        const std::u32string atLimit = documentWithLastStateAt(rows, 32767);
+        const std::u32string pastLimit = documentWithLastStateAt(rows, 32768);
+        QCOMPARE(faults::lastStatePosition(atLimit), std::size_t{32767});
+        QCOMPARE(faults::lastStatePosition(pastLimit), std::size_t{32768});
+        addRow("relay 16's state text at character 32767", replying(answer(ok, xml, utf8(atLimit))),
+               documentApplied, rows, 16);
+        addRow("relay 16's state text at character 32768", replying(answer(ok, xml, utf8(pastLimit))),
+               notADocument, rows, 15, rows.at(15).name);
+    }
+    {
+        // Documents that end with the "</" after relay 16's state, 32767 and 32768 characters long.
+        // That marker is looked for in the text after "State>", so its position counts from there:
+        // both documents apply in full.
+        const std::u32string shortOne = documentOfLength(rows, 32767);
+        const std::u32string longOne = documentOfLength(rows, 32768);
+        QCOMPARE(shortOne.size(), std::size_t{32767});
+        QCOMPARE(longOne.size(), std::size_t{32768});
+        addRow("state document of exactly 32767 characters", replying(answer(ok, xml, utf8(shortOne))),
+               documentApplied, rows, 16);
+        addRow("state document of exactly 32768 characters", replying(answer(ok, xml, utf8(longOne))),
+               documentApplied, rows, 16);
+    }
+}
+
+void FaultMatrixTest::refreshAgainstFaultyModule() {
+    QFETCH(bool, listening);
+    QFETCH(Script, script);
+    QFETCH(QStringList, statusWrites);
+    QFETCH(RelayFaces, document);
+    QFETCH(int, appliedRelays);
+    QFETCH(std::optional<std::u32string>, nextCaption);
+    QFETCH(int, requests);
+
+    FakePanelView view;
+    prepare(view);
+    view.password = faults::modulePassword.toStdString();
+    CountingObserver handles;
+    panel::PanelController controller(view, device::HttpClient(quickLimits, &handles));
+    view.connect(controller);
+    controller.onLoad();
+
+    std::optional<faults::ScriptedServer> peer;
+    if (listening) {
+        peer.emplace(script);
+        QVERIFY(peer->listening());
+        view.port = peer->portText();
+    } else {
+        view.port = std::to_string(faults::closedPort());
+        QVERIFY(view.port != "0");
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    controller.onConnectButtonClick();
+    const qint64 elapsedMs = clock.elapsed();
+
+    QVERIFY2(elapsedMs < quickLimits.totalTimeout.count() + slackMs, qPrintable(QString::number(elapsedMs)));
+    QCOMPARE(qStrings(view.statusWrites), statusWrites);
+    QVERIFY(controller.userClick());
+    QCOMPARE(panelLines(view), expectedLines(document, appliedRelays, nextCaption));
+    if (peer) {
+        // One state query, and none from the Click notifications the pass raised.
+        QCOMPARE(qStrings(peer->requestLines()), QStringList(qsizetype{requests}, stateQueryLine));
+    }
+    QCOMPARE(redirectTarget_->connections(), 0);
+    QCOMPARE(handles.created, 1);
+    QCOMPARE(handles.released, 1);
+    peer.reset();
+
+    // The same panel, pointed at a module that works: the next Refresh succeeds.
+    view.statusWrites.clear();
+    view.port = module_->portText().toStdString();
+    module_->clearRequestLog();
+    controller.onConnectButtonClick();
+    QCOMPARE(qStrings(view.statusWrites), documentApplied);
+    QCOMPARE(panelLines(view), expectedLines(moduleRelays(), 16, {}));
+    QCOMPARE(module_->requestLog(1), QStringList{stateQuery});
+    QVERIFY(controller.userClick());
+    QCOMPARE(handles.created, 2);
+    QCOMPARE(handles.released, 2);
+}
+
+QTEST_GUILESS_MAIN(FaultMatrixTest)
+#include "tst_fault_matrix.moc"

@@ -1,0 +1,246 @@
+// A few rows of the fault matrix end to end through the real window on the offscreen platform: the
+// Refresh button pressed with the mouse, the status label and the relay boxes read back by name, and
+// then a Refresh and a relay click against the simulator that must work.
+#include "good_module.h"
+#include "http_answers.h"
+#include "panel_lines.h"
+#include "scripted_server.h"
+#include "sim_process.h"
+#include "state_documents.h"
+#include "ui/form1.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+using faults::RelayFaces;
+using faults::Script;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(faults::Script)
+Q_DECLARE_METATYPE(faults::RelayFaces)
+Q_DECLARE_METATYPE(std::optional<std::u32string>)
+
+namespace {
+
+constexpr device::HttpLimits quickLimits{1000ms, 1000ms, std::size_t{1024} * 1024};
+constexpr qint64 slackMs = 1500;
+
+class CountingObserver : public device::HandleObserver {
+public:
+    void handleCreated() override { ++created; }
+    void handleReleased() override { ++released; }
+    int created = 0;
+    int released = 0;
+};
+
+template <typename Control> Control* control(ui::Form1& form, const QString& name) {
+    auto* found = form.findChild<Control*>(name);
+    if (found == nullptr) {
+        qFatal("Form1 has no control named %s", qPrintable(name));
+    }
+    return found;
+}
+
+QCheckBox* relayBox(ui::Form1& form, int relay) {
+    return control<QCheckBox>(form, QStringLiteral("relay%1").arg(relay));
+}
+
+QString statusText(ui::Form1& form) {
+    return control<QLabel>(form, QStringLiteral("statusLabel"))->text();
+}
+
+void aimAt(ui::Form1& form, const std::string& port) {
+    control<QLineEdit>(form, QStringLiteral("ipTextBox"))->setText(QStringLiteral("127.0.0.1"));
+    control<QLineEdit>(form, QStringLiteral("portTextBox"))->setText(QString::fromStdString(port));
+    control<QLineEdit>(form, QStringLiteral("passwordTextBox"))->setText(faults::modulePassword);
+}
+
+void pressRefresh(ui::Form1& form) {
+    QTest::mouseClick(control<QPushButton>(form, QStringLiteral("connectButton")), Qt::LeftButton);
+}
+
+// A user's click on the box's check mark.
+void clickRelay(ui::Form1& form, int relay) {
+    QCheckBox* box = relayBox(form, relay);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+int valueOf(Qt::CheckState state) {
+    switch (state) {
+    case Qt::Unchecked:
+        return panel::checkClear;
+    case Qt::Checked:
+        return panel::checkChecked;
+    case Qt::PartiallyChecked:
+        return panel::checkGrayed;
+    }
+    return -1;
+}
+
+QStringList panelLines(ui::Form1& form) {
+    QStringList lines;
+    for (int relay = 1; relay <= 16; ++relay) {
+        const QCheckBox* box = relayBox(form, relay);
+        const QString caption = box->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+        lines << faults::relayLine(relay, caption.toStdU32String(), valueOf(box->checkState()));
+    }
+    return lines;
+}
+
+// `before` with relays 1 … applied replaced by the document's, and relay applied + 1's caption by
+// nextCaption when that is set.
+QStringList expectedLines(QStringList before, const RelayFaces& document, int applied,
+                          const std::optional<std::u32string>& nextCaption) {
+    for (int relay = 1; relay <= applied; ++relay) {
+        const auto& face = document.at(static_cast<std::size_t>(relay - 1));
+        before[relay - 1] = faults::relayLine(relay, face.name, face.state);
+    }
+    if (nextCaption) {
+        const QString old = before[applied];
+        const QString state = old.mid(old.lastIndexOf(QLatin1Char(' ')) + 1);
+        before[applied] = faults::relayLine(applied + 1, *nextCaption, state.toInt());
+    }
+    return before;
+}
+
+} // namespace
+
+class WindowFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void refreshThroughTheWindow_data();
+    void refreshThroughTheWindow();
+
+private:
+    device::CurlGlobal curl_;
+    std::unique_ptr<SimProcess> module_;
+};
+
+void WindowFaultsTest::initTestCase() {
+    QVERIFY(curl_.ok());
+}
+
+// A fresh module for every row, since the rows switch its relays.
+void WindowFaultsTest::init() {
+    module_ = std::make_unique<SimProcess>(faults::moduleArguments());
+    QVERIFY2(module_->start(), qPrintable(module_->errorString()));
+}
+
+void WindowFaultsTest::cleanup() {
+    module_.reset();
+}
+
+void WindowFaultsTest::refreshThroughTheWindow_data() {
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<RelayFaces>("document");
+    QTest::addColumn<int>("appliedRelays");
+    QTest::addColumn<std::optional<std::u32string>>("nextCaption");
+
+    using faults::answer;
+    const RelayFaces kitchen = faults::numberedRelays(U"Küche ");
+    const std::string document = faults::utf8(faults::stateDocument(kitchen));
+    const std::optional<std::u32string> none;
+    const auto replying = [](std::string bytes) { return Script{true, {faults::Send{std::move(bytes)}}}; };
+
+    QTest::newRow("connection refused")
+        << false << Script{} << QStringLiteral("Error") << kitchen << 0 << none;
+    QTest::newRow("headers, then stall")
+        << true
+        << Script{true,
+                  {faults::Send{faults::responseHead("HTTP/1.1 200 OK",
+                                                     {"Content-Type: text/xml", "Content-Length: 100"})},
+                   faults::Pause{5000ms}}}
+        << QStringLiteral("Error") << kitchen << 0 << none;
+    QTest::newRow("closed in the middle of the body")
+        << true
+        << replying(faults::responseHead(
+                        "HTTP/1.1 200 OK",
+                        {"Content-Type: text/xml", "Content-Length: " + std::to_string(document.size())}) +
+                    document.substr(0, document.size() / 2))
+        << QStringLiteral("Error") << kitchen << 0 << none;
+    // Relay 1 takes the text from character 5 to the first "</" as its name; its state is no number.
+    QTest::newRow("500 with an HTML page")
+        << true
+        << replying(answer("HTTP/1.1 500 Internal Server Error", "text/html",
+                           "<html><body>Not here</body></html>"))
+        << QStringLiteral("Error") << kitchen << 0 << std::optional<std::u32string>(U"l><body>Not here");
+    QTest::newRow("state document in ISO-8859-1")
+        << true
+        << replying(answer("HTTP/1.1 200 OK", "text/xml; charset=iso-8859-1",
+                           faults::latin1(faults::stateDocument(kitchen))))
+        << QStringLiteral("Success") << kitchen << 16 << none;
+}
+
+void WindowFaultsTest::refreshThroughTheWindow() {
+    QFETCH(bool, listening);
+    QFETCH(Script, script);
+    QFETCH(QString, status);
+    QFETCH(RelayFaces, document);
+    QFETCH(int, appliedRelays);
+    QFETCH(std::optional<std::u32string>, nextCaption);
+
+    CountingObserver handles;
+    ui::Form1 form(device::HttpClient(quickLimits, &handles));
+    form.raiseLoad();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    std::optional<faults::ScriptedServer> peer;
+    if (listening) {
+        peer.emplace(script);
+        QVERIFY(peer->listening());
+        aimAt(form, peer->portText());
+    } else {
+        const std::uint16_t port = faults::closedPort();
+        QVERIFY(port != 0);
+        aimAt(form, std::to_string(port));
+    }
+    const QStringList before = panelLines(form);
+
+    QElapsedTimer clock;
+    clock.start();
+    pressRefresh(form);
+    const qint64 elapsedMs = clock.elapsed();
+
+    QVERIFY2(elapsedMs < quickLimits.totalTimeout.count() + slackMs, qPrintable(QString::number(elapsedMs)));
+    QCOMPARE(statusText(form), status);
+    QCOMPARE(panelLines(form), expectedLines(before, document, appliedRelays, nextCaption));
+    if (peer) {
+        QCOMPARE(peer->requestLines().size(), std::size_t{1});
+    }
+    peer.reset();
+
+    // The same window against the working module: Refresh, then the user ticks relay 5.
+    aimAt(form, module_->portText().toStdString());
+    pressRefresh(form);
+    QCOMPARE(statusText(form), QStringLiteral("Success"));
+    QCOMPARE(panelLines(form), expectedLines(before, faults::moduleRelays(), 16, {}));
+
+    QVERIFY(!relayBox(form, 5)->isChecked());
+    clickRelay(form, 5);
+    QCOMPARE(statusText(form), QStringLiteral("Success"));
+    QVERIFY(relayBox(form, 5)->isChecked());
+    const QString stateQuery = QStringLiteral("GET /current_state.xml?pw=%1&").arg(faults::modulePassword);
+    QCOMPARE(module_->requestLog(2), (QStringList{stateQuery, stateQuery + QStringLiteral("Relay5=1")}));
+    QCOMPARE(handles.created, 3);
+    QCOMPARE(handles.released, 3);
+}
+
+QTEST_MAIN(WindowFaultsTest)
+#include "tst_window_faults.moc"
