@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <vector>
 
@@ -82,6 +83,18 @@ QString relayBoxName(panel::RelayIndex relay) {
     return QStringLiteral("relay%1").arg(relay);
 }
 
+// The text boxes lie on the window and their caption labels in the Settings frame, so Qt finds no
+// buddy to name them after: each is named after its label's text.
+struct CaptionLabel {
+    std::string_view control;
+    std::string_view label;
+};
+constexpr std::array captionLabels{
+    CaptionLabel{"ipTextBox", "Label1"},
+    CaptionLabel{"portTextBox", "Label2"},
+    CaptionLabel{"passwordTextBox", "Label3"},
+};
+
 } // namespace
 
 Form1::Form1(device::HttpClient client, QWidget* parent)
@@ -100,6 +113,7 @@ Form1::Form1(device::HttpClient client, QWidget* parent)
     picture1_ = control<QLabel>("Picture1");
     showBanner();
     setTabOrderFromTable();
+    nameForScreenReaders();
     connectEvents();
 }
 
@@ -140,6 +154,21 @@ void Form1::setTabOrderFromTable() {
     }
     if (!focusable.empty()) {
         focusable.front()->setFocus();
+    }
+}
+
+// What a screen reader announces beyond the controls' own texts. The status line keeps no name of
+// its own, so that its text is what is read.
+void Form1::nameForScreenReaders() {
+    for (const CaptionLabel& pair : captionLabels) {
+        control<QWidget>(pair.control)->setAccessibleName(control<QLabel>(pair.label)->text());
+    }
+    statusLabel_->setAccessibleDescription(QStringLiteral("Status"));
+    picture1_->setAccessibleName(QStringLiteral("16 Relays"));
+    // Relay boxes are named by their captions, which the module may repeat or leave empty.
+    for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        auto* box = control<RelayCheckBox>(relayBoxName(relay).toStdString());
+        box->setAccessibleDescription(QStringLiteral("Relay %1").arg(relay));
     }
 }
 

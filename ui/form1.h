@@ -38,6 +38,7 @@ protected:
 private:
     void buildControls();
     void setTabOrderFromTable();
+    void nameForScreenReaders();
     void connectEvents();
     void showBanner();
 

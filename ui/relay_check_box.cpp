@@ -53,6 +53,9 @@ void RelayCheckBox::setCaption(std::u32string_view caption) {
 void RelayCheckBox::setCaptionText(const QString& caption) {
     QString text = caption;
     setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // Screen readers read the caption as written. Without a caption Qt would name the box after its
+    // frame ("Relays"); the description ("Relay N") says more.
+    setAccessibleName(caption.isEmpty() ? accessibleDescription() : caption);
 }
 
 void RelayCheckBox::nextCheckState() {

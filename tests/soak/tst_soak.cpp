@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace std::chrono_literals;
 
@@ -118,7 +119,10 @@ void SoakTest::refreshAndClickCycles() {
             1024);
     QCOMPARE(handles.created, cycles * requestsPerCycle);
     QCOMPARE(handles.released, handles.created);
-    QCOMPARE(atEnd->openFds, afterWarmUp->openFds);
+    // Painting hands work to Qt's global thread pool, whose threads come and go, each with its own
+    // event descriptor: at most one per pool thread. A leak per exchange would show thousands.
+    const auto poolThreads = static_cast<std::size_t>(QThreadPool::globalInstance()->maxThreadCount());
+    QVERIFY2(atEnd->openFds <= afterWarmUp->openFds + poolThreads, qPrintable(describe(*atEnd)));
     if (residentSizeMeaningful) {
         QVERIFY2(atEnd->residentBytes <= afterWarmUp->residentBytes + allowedGrowthBytes,
                  qPrintable(describe(*atEnd)));

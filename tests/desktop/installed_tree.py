@@ -1,0 +1,109 @@
+"""What an installed panel must hold, checked in a file tree laid out under a prefix: the program
+and the simulator, the desktop entry, the AppStream metainfo and the hicolor icons, each where the
+others say. Used on the `cmake --install` tree and on the Debian package's contents alike."""
+
+import configparser
+import os
+import subprocess
+import xml.etree.ElementTree as ElementTree
+
+from rgb_image import RgbImage
+
+DESKTOP_ID = "quorvane-relays.desktop"
+METAINFO = "com.quorvane.relays.metainfo.xml"
+PROGRAMS = ("quorvane-relays", "relay-module-sim")
+TITLE = "Quorvane IP 16 Relays"
+ICON_SIZES = (32, 64)
+
+
+def run(*argv, timeout=120, **kwargs):
+    return subprocess.run(argv, capture_output=True, text=True, timeout=timeout, **kwargs)
+
+
+class InstalledTree:
+    def __init__(self, prefix):
+        self.prefix = prefix
+
+    def path(self, *parts):
+        return os.path.join(self.prefix, *parts)
+
+    @property
+    def desktop_file(self):
+        return self.path("share", "applications", DESKTOP_ID)
+
+    @property
+    def metainfo_file(self):
+        return self.path("share", "metainfo", METAINFO)
+
+    def desktop_entry(self):
+        parser = configparser.ConfigParser(interpolation=None, strict=True)
+        parser.optionxform = str  # keys are case-sensitive
+        with open(self.desktop_file, encoding="utf-8") as entry:
+            parser.read_file(entry)
+        return dict(parser["Desktop Entry"])
+
+    def metainfo(self):
+        return ElementTree.parse(self.metainfo_file).getroot()
+
+
+class TreeChecks:
+    """Mixed into a TestCase that sets self.tree to an InstalledTree."""
+
+    tree = None
+    version = None
+
+    def test_programs_are_installed(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                path = self.tree.path("bin", program)
+                self.assertTrue(os.path.isfile(path) and os.access(path, os.X_OK), path)
+
+    def test_desktop_entry_passes_desktop_file_validate(self):
+        result = run("desktop-file-validate", self.tree.desktop_file)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout + result.stderr, "", "warnings or hints")
+
+    def test_metainfo_passes_appstreamcli_validate(self):
+        result = run("appstreamcli", "validate", "--no-net", self.tree.metainfo_file)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # The whole tree: the metainfo's launchable must be an installed desktop entry.
+        result = run("appstreamcli", "validate-tree", "--no-net", self.tree.prefix)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_desktop_entry_starts_the_installed_program(self):
+        entry = self.tree.desktop_entry()
+        self.assertEqual(entry["Type"], "Application")
+        self.assertEqual(entry["Name"], TITLE)
+        self.assertTrue(entry.get("Comment"))
+        self.assertIn("Utility", entry["Categories"].split(";"))
+        self.assertEqual(entry["Terminal"], "false")
+        program = entry["Exec"].split()[0]
+        self.assertEqual(program, "quorvane-relays")
+        self.assertTrue(os.access(self.tree.path("bin", program), os.X_OK))
+        # Qt names the X window class after the executable, which lets docks match window and entry.
+        self.assertEqual(entry["StartupWMClass"], program)
+
+    def test_icon_is_in_the_hicolor_theme(self):
+        icon = self.tree.desktop_entry()["Icon"]
+        hicolor = self.tree.path("share", "icons", "hicolor")
+        for size in ICON_SIZES:
+            with self.subTest(size=size):
+                picture = RgbImage.load(os.path.join(hicolor, f"{size}x{size}", "apps", icon + ".png"))
+                self.assertEqual(picture.size, (size, size))
+        svg = ElementTree.parse(os.path.join(hicolor, "scalable", "apps", icon + ".svg")).getroot()
+        self.assertEqual(svg.tag, "{http://www.w3.org/2000/svg}svg")
+        self.assertEqual(svg.get("viewBox"), "0 0 32 32")
+
+    def test_metainfo_agrees_with_the_desktop_entry(self):
+        entry = self.tree.desktop_entry()
+        info = self.tree.metainfo()
+        self.assertEqual(info.get("type"), "desktop-application")
+        self.assertEqual(info.findtext("id") + ".metainfo.xml", METAINFO)
+        self.assertEqual(info.findtext("launchable[@type='desktop-id']"), DESKTOP_ID)
+        self.assertEqual(info.findtext("name"), entry["Name"])
+        self.assertEqual(info.findtext("summary"), entry["Comment"])
+        self.assertEqual(info.findtext("icon[@type='stock']"), entry["Icon"])
+        binaries = [element.text for element in info.findall("provides/binary")]
+        self.assertEqual(sorted(binaries), sorted(PROGRAMS))
+        newest = info.find("releases/release")
+        self.assertEqual(newest.get("version"), self.version, "the newest release is not this version")

@@ -1,0 +1,242 @@
+"""The processes a desktop test runs: a virtual X server, a private D-Bus session, the module
+simulator and the panel itself.
+
+Each one starts in a process group of its own and is ended through that group's id, which is its
+PID, so that what it started in turn (the accessibility bus under the D-Bus session, for one) ends
+with it. Every wait is bounded.
+"""
+
+import os
+import queue
+import re
+import select
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+
+STOP_TIMEOUT = 5.0
+START_TIMEOUT = 15.0
+
+
+class StartError(RuntimeError):
+    pass
+
+
+def read_line(pipe, timeout, what):
+    """One line from a pipe, waiting at most timeout seconds for it."""
+    deadline = time.monotonic() + timeout
+    line = b""
+    while not line.endswith(b"\n"):
+        remaining = deadline - time.monotonic()
+        ready, _, _ = select.select([pipe], [], [], max(remaining, 0))
+        if not ready:
+            raise StartError(f"{what} printed no line within {timeout} s")
+        chunk = os.read(pipe.fileno(), 1)
+        if not chunk:
+            raise StartError(f"{what} closed its output before a whole line")
+        line += chunk
+    return line.decode().rstrip("\n")
+
+
+class Process:
+    """A child process that is ended, with everything it started, when the context is left."""
+
+    def __init__(self, argv, env, log_path, stdout=subprocess.DEVNULL, pass_fds=()):
+        self.argv = list(argv)
+        self._log = open(log_path, "wb")
+        try:
+            self.popen = subprocess.Popen(
+                self.argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=self._log,
+                pass_fds=pass_fds, start_new_session=True)
+        except BaseException:
+            self._log.close()
+            raise
+
+    @property
+    def pid(self):
+        return self.popen.pid
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def stop(self):
+        self.end_group()
+        self.close_pipes()
+
+    def end_group(self):
+        """TERM to the group, KILL after a while; returns once the group is empty or given up."""
+        group = self.popen.pid
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(group, sig)
+            except ProcessLookupError:
+                break
+            if self._group_ends_within(group, STOP_TIMEOUT):
+                break
+        self.popen.poll()
+
+    def close_pipes(self):
+        self._log.close()
+        if self.popen.stdout is not None:
+            self.popen.stdout.close()
+
+    def _group_ends_within(self, group, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.popen.poll()
+            try:
+                os.killpg(group, 0)
+            except ProcessLookupError:
+                return True
+            # Grandchildren are reparented and reaped elsewhere; only our child needs reaping here.
+            time.sleep(0.02)
+        return False
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Workspace:
+    """A private directory for one test: logs, screenshots, the runtime and home directories."""
+
+    def __init__(self, keep_in=None):
+        self._tmp = tempfile.TemporaryDirectory(prefix="quorvane-desktop-")
+        self.path = self._tmp.name
+        self.artifacts = keep_in or self.path
+        os.makedirs(self.artifacts, exist_ok=True)
+        self.runtime_dir = self.file("runtime")
+        os.mkdir(self.runtime_dir, 0o700)
+        self.home = self.file("home")
+        os.mkdir(self.home)
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def artifact(self, name):
+        return os.path.join(self.artifacts, name)
+
+    def base_env(self):
+        """A clean environment: nothing from the caller's desktop leaks into the test."""
+        return {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "LANG": "C.UTF-8",
+        }
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._tmp.cleanup()
+
+
+class Xvfb(Process):
+    """A virtual X server on a display number of its own choosing."""
+
+    def __init__(self, workspace, width=1280, height=800):
+        read_end, write_end = os.pipe()
+        try:
+            super().__init__(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                 "-dpi", "96", "-nolisten", "tcp", "-noreset"],
+                workspace.base_env(), workspace.file("xvfb.log"), pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        try:
+            with os.fdopen(read_end, "rb", buffering=0) as pipe:
+                self.display = ":" + read_line(pipe, START_TIMEOUT, "Xvfb")
+        except BaseException:
+            self.stop()
+            raise
+
+
+class DbusSession(Process):
+    """A private session bus. The accessibility bus is activated on it when first asked for."""
+
+    def __init__(self, workspace, display):
+        env = workspace.base_env()
+        env["DISPLAY"] = display
+        super().__init__(
+            ["dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--print-address=1",
+             "--nofork"],
+            env, workspace.file("dbus.log"), stdout=subprocess.PIPE)
+        try:
+            self.address = read_line(self.popen.stdout, START_TIMEOUT, "dbus-daemon")
+        except BaseException:
+            self.stop()
+            raise
+
+    def accessibility_bus_address(self):
+        """Asks the session for the accessibility bus, which starts it; bounded by the reply time-out."""
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DBUS_SESSION_BUS_ADDRESS": self.address}
+        reply = subprocess.run(
+            ["dbus-send", "--session", "--print-reply=literal", "--reply-timeout=10000",
+             "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+            env=env, capture_output=True, text=True, timeout=15, check=True)
+        return reply.stdout.strip()
+
+
+class Simulator(Process):
+    """The module simulator on a free port; collects the request lines it prints."""
+
+    def __init__(self, workspace, path, *options):
+        super().__init__([path, "--port", "0", "--log-secrets", *options], workspace.base_env(),
+                         workspace.file("sim.log"), stdout=subprocess.PIPE)
+        try:
+            first = read_line(self.popen.stdout, START_TIMEOUT, "relay-module-sim")
+            match = re.fullmatch(r"listening on 127\.0\.0\.1:(\d+)", first)
+            if not match:
+                raise StartError(f"relay-module-sim said {first!r}")
+            self.port = match.group(1)
+        except BaseException:
+            self.stop()
+            raise
+        self._lines = queue.Queue()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for raw in self.popen.stdout:
+            self._lines.put(raw.decode(errors="replace").rstrip("\n"))
+
+    def next_request(self, timeout=10.0):
+        """The next "GET <target>" line's target, or None when none came in time."""
+        try:
+            line = self._lines.get(timeout=timeout)
+        except queue.Empty:
+            return None
+        return line.removeprefix("GET ")
+
+    def no_request_within(self, timeout):
+        return self.next_request(timeout) is None
+
+    def stop(self):
+        self.end_group()
+        if hasattr(self, "_reader"):
+            self._reader.join(timeout=STOP_TIMEOUT)
+        self.close_pipes()
+
+
+class Panel(Process):
+    """The panel program on an X display, optionally with the accessibility bridge switched on."""
+
+    def __init__(self, workspace, path, display, dbus_address, scale=None, accessible=False,
+                 log_name="panel.log"):
+        env = workspace.base_env()
+        env.update({"DISPLAY": display, "DBUS_SESSION_BUS_ADDRESS": dbus_address,
+                    "QT_QPA_PLATFORM": "xcb"})
+        if scale is not None:
+            env["QT_SCALE_FACTOR"] = str(scale)
+        if accessible:
+            env.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        super().__init__([path], env, workspace.file(log_name))
+
+    def log(self):
+        with open(self._log.name, "rb") as log:
+            return log.read().decode(errors="replace")

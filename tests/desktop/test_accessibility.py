@@ -1,0 +1,257 @@
+"""The panel as a screen reader sees it: the running program's accessibility tree over AT-SPI, read
+and operated from outside, under a virtual X server with a private D-Bus session.
+
+The settings are typed and Refresh is pressed through the accessibility interfaces alone, and a
+relay switched through its accessibility action must send the module exactly what a mouse click
+sends.
+"""
+
+import contextlib
+import os
+import sys
+import time
+import unittest
+import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import window_layout  # noqa: E402
+from processes import DbusSession, Panel, Simulator, Workspace, Xvfb  # noqa: E402
+from x_display import XDisplay  # noqa: E402
+
+PANEL = os.environ["QUORVANE_PANEL"]
+SIM = os.environ["QUORVANE_SIM"]
+DEFAULT_ADDRESS = os.environ["QUORVANE_DEFAULT_ADDRESS"]
+DEFAULT_PASSWORD = os.environ["QUORVANE_DEFAULT_PASSWORD"]
+TITLE = "Quorvane IP 16 Relays"
+WAIT = 10.0
+
+PLACEHOLDERS = ["Check1", "Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check7",
+                "Check8", "Check9", "Check10", "Check11", "Check12", "Check13", "Check14", "Check15"]
+
+# What the simulator is told, and what its state document then carries. It writes names
+# XML-escaped, and the panel shows a name exactly as the document has it.
+PASSWORD = "k3yp4d"
+SIM_OPTIONS = ["--password", PASSWORD, "--name", "1=Bore Pump", "--name", "7=R&D", "--name", "9=Küche ☀",
+               "--state", "3=1"]
+NAMES_AFTER_REFRESH = {1: "Bore Pump", 7: "R&amp;D", 9: "Küche ☀"}
+
+pyatspi = None  # imported once the test's own D-Bus session is in the environment
+
+
+def wait_until(condition, timeout=WAIT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
+
+
+class Tree:
+    """Looks things up in one application's accessibility tree, always reading afresh."""
+
+    def __init__(self, application):
+        self.application = application
+
+    def all(self, limit=200):
+        found, pending = [], [self.application]
+        while pending and len(found) < limit:
+            node = pending.pop(0)
+            node.clear_cache()
+            found.append(node)
+            pending.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+        return found
+
+    def find(self, role, name=None, description=None):
+        matches = [node for node in self.all() if node.getRole() == role
+                   and (name is None or node.name == name)
+                   and (description is None or node.description == description)]
+        if len(matches) != 1:
+            raise AssertionError(f"{len(matches)} accessibles with role {role}, name {name!r}, "
+                                 f"description {description!r}")
+        return matches[0]
+
+    def relay(self, number):
+        return self.find(pyatspi.ROLE_CHECK_BOX, description=f"Relay {number}")
+
+
+def states(node):
+    node.clear_cache()
+    return set(node.getState().getStates())
+
+
+def name(node):
+    node.clear_cache()
+    return node.name
+
+
+def text(node):
+    node.clear_cache()
+    return node.queryText().getText(0, -1)
+
+
+def do_action(node, action):
+    interface = node.queryAction()
+    names = [interface.getName(i) for i in range(interface.nActions)]
+    if action not in names:
+        raise AssertionError(f"{node.name!r} offers {names}, not {action!r}")
+    return interface.doAction(names.index(action))
+
+
+class PanelAccessibility(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        global pyatspi
+        cls.stack = contextlib.ExitStack()
+        try:
+            cls.workspace = cls.stack.enter_context(Workspace(os.environ.get("QUORVANE_ARTIFACTS")))
+            cls.xvfb = cls.stack.enter_context(Xvfb(cls.workspace))
+            cls.bus = cls.stack.enter_context(DbusSession(cls.workspace, cls.xvfb.display))
+            cls.bus.accessibility_bus_address()
+            os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.address
+            os.environ["DISPLAY"] = cls.xvfb.display
+            # pyatspi wraps calls that libatspi has since renamed; that is its business, not ours.
+            warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi\b")
+            warnings.filterwarnings("ignore", category=ImportWarning)
+            import pyatspi as module
+            pyatspi = module
+        except BaseException:
+            cls.stack.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stack.close()
+
+    def setUp(self):
+        self.stack = contextlib.ExitStack()
+        self.addCleanup(self.stack.close)
+        self.sim = self.stack.enter_context(Simulator(self.workspace, SIM, *SIM_OPTIONS))
+        self.panel = self.stack.enter_context(
+            Panel(self.workspace, PANEL, self.xvfb.display, self.bus.address, accessible=True))
+        self.x = XDisplay(self.xvfb.display)
+        self.window = self.x.find_window(TITLE)
+        self.assertIsNotNone(self.window, "the panel's window did not appear")
+        self.tree = Tree(self.application())
+
+    def application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+
+        def ours():
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.get_process_id() == self.panel.pid:
+                    return child
+            return None
+
+        self.assertTrue(wait_until(lambda: ours() is not None and ours().childCount > 0),
+                        "the panel did not show up on the accessibility bus")
+        return ours()
+
+    def point_at_simulator(self):
+        """Types the port and password through EditableText and presses Refresh by its action."""
+        port = self.tree.find(pyatspi.ROLE_TEXT, "Port")
+        password = self.tree.find(pyatspi.ROLE_PASSWORD_TEXT, "Password")
+        self.assertTrue(port.queryEditableText().setTextContents(self.sim.port))
+        self.assertTrue(password.queryEditableText().setTextContents(PASSWORD))
+        self.assertEqual(text(port), self.sim.port)
+        do_action(self.tree.find(pyatspi.ROLE_PUSH_BUTTON, "Refresh"), "Press")
+        self.assertEqual(self.sim.next_request(), f"/current_state.xml?pw={PASSWORD}&")
+        status = self.tree.find(pyatspi.ROLE_LABEL, description="Status")
+        self.assertTrue(wait_until(lambda: name(status) == "Success"), name(status))
+
+    def test_every_control_has_its_name_role_and_state(self):
+        focusable = {pyatspi.STATE_FOCUSABLE, pyatspi.STATE_ENABLED, pyatspi.STATE_SHOWING}
+        editable = focusable | {pyatspi.STATE_EDITABLE}
+        expected = [
+            # role, name, description, states it must have, action it must offer
+            (pyatspi.ROLE_TEXT, "IP", None, editable, None),
+            (pyatspi.ROLE_TEXT, "Port", None, editable, None),
+            (pyatspi.ROLE_PASSWORD_TEXT, "Password", None, editable, None),
+            (pyatspi.ROLE_PUSH_BUTTON, "Refresh", None, focusable, "Press"),
+            (pyatspi.ROLE_LABEL, "", "Status", {pyatspi.STATE_SHOWING}, None),
+            (pyatspi.ROLE_IMAGE, "16 Relays", None, {pyatspi.STATE_SHOWING}, None),
+        ] + [
+            (pyatspi.ROLE_CHECK_BOX, PLACEHOLDERS[n - 1], f"Relay {n}", focusable, "Toggle")
+            for n in range(1, 17)
+        ]
+        for role, wanted_name, description, wanted_states, action in expected:
+            with self.subTest(name=wanted_name, description=description):
+                node = self.tree.find(role, wanted_name, description)
+                self.assertLessEqual(wanted_states, states(node))
+                if role == pyatspi.ROLE_CHECK_BOX:
+                    self.assertNotIn(pyatspi.STATE_CHECKED, states(node))
+                if action is not None:
+                    actions = node.queryAction()
+                    self.assertIn(action, [actions.getName(i) for i in range(actions.nActions)])
+
+    def test_window_and_fields_read_as_shown(self):
+        frames = [node for node in self.tree.all() if node.name == TITLE]
+        self.assertEqual(len(frames), 1, "no accessible carries the window's title")
+        self.assertEqual(text(self.tree.find(pyatspi.ROLE_TEXT, "IP")), DEFAULT_ADDRESS)
+        self.assertEqual(text(self.tree.find(pyatspi.ROLE_TEXT, "Port")), "6363")
+        # A screen reader must not speak the password.
+        shown = text(self.tree.find(pyatspi.ROLE_PASSWORD_TEXT, "Password"))
+        self.assertNotIn(DEFAULT_PASSWORD, shown)
+
+    def test_no_focusable_control_is_nameless(self):
+        for node in self.tree.all():
+            if pyatspi.STATE_FOCUSABLE in states(node):
+                with self.subTest(role=node.getRoleName(), description=node.description):
+                    self.assertNotEqual(node.name, "")
+
+    def test_refresh_through_the_accessibility_interface(self):
+        self.point_at_simulator()
+        for number, caption in NAMES_AFTER_REFRESH.items():
+            with self.subTest(relay=number):
+                self.assertEqual(name(self.tree.relay(number)), caption)
+        self.assertIn(pyatspi.STATE_CHECKED, states(self.tree.relay(3)))
+        self.assertNotIn(pyatspi.STATE_CHECKED, states(self.tree.relay(7)))
+
+    def test_relay_action_sends_what_a_mouse_click_sends(self):
+        self.point_at_simulator()
+        relay7 = self.tree.relay(7)
+
+        def is_checked():
+            return pyatspi.STATE_CHECKED in states(relay7)
+
+        def by_action():
+            do_action(relay7, "Toggle")
+            return self.sim.next_request()
+
+        def by_mouse():
+            x, y, _, _ = self.x.geometry(self.window)
+            dx, dy = window_layout.check_box_indicator("relay7")
+            self.x.click(x + dx, y + dy)
+            return self.sim.next_request()
+
+        action_on = by_action()
+        self.assertEqual(action_on, f"/current_state.xml?pw={PASSWORD}&Relay7=1")
+        self.assertTrue(wait_until(is_checked))
+        action_off = by_action()
+        self.assertEqual(action_off, f"/current_state.xml?pw={PASSWORD}&Relay7=0")
+        self.assertTrue(wait_until(lambda: not is_checked()))
+        self.assertEqual(by_mouse(), action_on)
+        self.assertTrue(wait_until(is_checked))
+        self.assertEqual(by_mouse(), action_off)
+        self.assertTrue(wait_until(lambda: not is_checked()))
+        self.assertTrue(self.sim.no_request_within(0.3), "a toggle sent more than one request")
+
+    def test_extents_lie_on_the_controls(self):
+        window_x, window_y, _, _ = self.x.geometry(self.window)
+        for control, node in [("relay7", self.tree.relay(7)),
+                              ("portTextBox", self.tree.find(pyatspi.ROLE_TEXT, "Port")),
+                              ("connectButton", self.tree.find(pyatspi.ROLE_PUSH_BUTTON, "Refresh"))]:
+            with self.subTest(control=control):
+                x, y, width, height = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                left, top, full_width, full_height = window_layout.rect(control)
+                self.assertGreater(width * height, 0)
+                self.assertGreaterEqual(x, window_x + left)
+                self.assertGreaterEqual(y, window_y + top)
+                self.assertLessEqual(x + width, window_x + left + full_width)
+                self.assertLessEqual(y + height, window_y + top + full_height)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

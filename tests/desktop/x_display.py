@@ -1,0 +1,79 @@
+"""Looks at and drives windows on an X display with the X command-line tools."""
+
+import os
+import re
+import subprocess
+import time
+
+from rgb_image import RgbImage
+
+
+class XDisplay:
+    def __init__(self, display):
+        self.display = display
+
+    def run(self, *argv, timeout=10):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.display}
+        return subprocess.run(argv, env=env, capture_output=True, text=True, timeout=timeout)
+
+    def find_window(self, title, timeout=15.0):
+        """The id of the mapped window with exactly this title, or None when none came in time."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$")
+            ids = found.stdout.split()
+            if found.returncode == 0 and ids:
+                return ids[0]
+            time.sleep(0.1)
+        return None
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window on the screen, in device pixels."""
+        info = self.run("xwininfo", "-id", window).stdout
+        fields = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            match = re.search(rf"^\s*{key}:\s*(-?\d+)", info, re.MULTILINE)
+            if not match:
+                raise RuntimeError(f"xwininfo gave no {key}: {info!r}")
+            fields[key] = int(match.group(1))
+        return (fields["Absolute upper-left X"], fields["Absolute upper-left Y"], fields["Width"],
+                fields["Height"])
+
+    def click(self, x, y):
+        # No --sync: it would wait for ever when the pointer is already there.
+        self._xdotool("mousemove", str(x), str(y), "click", "1")
+
+    def replace_text(self, x, y, text):
+        """Clicks into a text field, selects what it holds and types text over it."""
+        self.click(x, y)
+        self._xdotool("key", "ctrl+a")
+        self._xdotool("type", "--delay", "10", text)
+
+    def _xdotool(self, *arguments):
+        result = self.run("xdotool", *arguments)
+        if result.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(arguments)}: {result.stderr}")
+
+    def screenshot(self, window, path):
+        """The window's contents as the X server holds them, kept at path as a PNG."""
+        result = self.run("import", "-window", window, path, timeout=30)
+        if result.returncode != 0:
+            raise RuntimeError(f"import: {result.stderr}")
+        return RgbImage.load(path)
+
+    def window_icons(self, window):
+        """The pictures in the window's _NET_WM_ICON, by size, as RGB images."""
+        result = self.run("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON")
+        values = [int(v) for v in re.findall(r"\d+", result.stdout.partition("=")[2])]
+        icons = {}
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            pixels = values[2:2 + width * height]
+            if width == 0 or height == 0 or len(pixels) != width * height:
+                break
+            data = bytearray()
+            for argb in pixels:
+                data += bytes(((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF))
+            icons[(width, height)] = RgbImage(width, height, data)
+            values = values[2 + width * height:]
+        return icons
