@@ -1,3 +1,4 @@
+#include "client_probes.h"
 #include "device/device_request.h"
 #include "device/http_client.h"
 #include "device/state_scanner.h"
@@ -29,23 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string password = "pa55word";
-
-// What httpRequest wrote to the status line, every write.
-class RecordingStatus : public device::StatusSink {
-public:
-    void setStatusText(std::string_view text) override {
-        writes << QString::fromUtf8(text.data(), qsizetype(text.size()));
-    }
-    QStringList writes;
-};
-
-class CountingObserver : public device::HandleObserver {
-public:
-    void handleCreated() override { ++created; }
-    void handleReleased() override { ++released; }
-    int created = 0;
-    int released = 0;
-};
 
 constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 

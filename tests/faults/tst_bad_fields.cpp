@@ -6,6 +6,7 @@
 // Only 127.0.0.1 is ever reached: every value either keeps the authority at 127.0.0.1 or localhost, or
 // makes a URL that libcurl refuses or a host name that cannot resolve; no_name_lookup.cpp makes sure no
 // name is ever asked of a name server.
+#include "client_probes.h"
 #include "device/device_request.h"
 #include "http_answers.h"
 #include "no_name_lookup.h"
@@ -39,22 +40,6 @@ constexpr device::HttpLimits quickLimits{1000ms, 1000ms, std::size_t{1024} * 102
 constexpr qint64 slackMs = 1500;
 const std::string password = "pw";
 const std::string stateQuery = "/current_state.xml?pw=pw&";
-
-class RecordingStatus : public device::StatusSink {
-public:
-    void setStatusText(std::string_view text) override {
-        writes << QString::fromUtf8(text.data(), qsizetype(text.size()));
-    }
-    QStringList writes;
-};
-
-class CountingObserver : public device::HandleObserver {
-public:
-    void handleCreated() override { ++created; }
-    void handleReleased() override { ++released; }
-    int created = 0;
-    int released = 0;
-};
 
 // Bytes for failure messages: printable ASCII as is, the rest escaped, long runs shortened.
 QString shownBytes(std::string_view bytes) {

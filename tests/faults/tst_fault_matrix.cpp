@@ -1,6 +1,7 @@
 // The real request and update pass against modules that misbehave in every way we know of: each row
 // is one faulty peer on 127.0.0.1, what the status line must say, what the boxes must show, and then a
 // normal Refresh against the simulator that must succeed with the same controller.
+#include "client_probes.h"
 #include "good_module.h"
 #include "http_answers.h"
 #include "panel/panel_controller.h"
@@ -82,14 +83,6 @@ QStringList qStrings(const std::vector<std::string>& texts) {
     }
     return list;
 }
-
-class CountingObserver : public device::HandleObserver {
-public:
-    void handleCreated() override { ++created; }
-    void handleReleased() override { ++released; }
-    int created = 0;
-    int released = 0;
-};
 
 Script replying(std::string bytes) {
     return Script{true, {faults::Send{std::move(bytes)}}};

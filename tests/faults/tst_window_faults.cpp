@@ -1,6 +1,7 @@
 // A few rows of the fault matrix end to end through the real window on the offscreen platform: the
 // Refresh button pressed with the mouse, the status label and the relay boxes read back by name, and
 // then a Refresh and a relay click against the simulator that must work.
+#include "client_probes.h"
 #include "good_module.h"
 #include "http_answers.h"
 #include "panel_lines.h"
@@ -31,14 +32,6 @@ namespace {
 
 constexpr device::HttpLimits quickLimits{1000ms, 1000ms, std::size_t{1024} * 1024};
 constexpr qint64 slackMs = 1500;
-
-class CountingObserver : public device::HandleObserver {
-public:
-    void handleCreated() override { ++created; }
-    void handleReleased() override { ++released; }
-    int created = 0;
-    int released = 0;
-};
 
 template <typename Control> Control* control(ui::Form1& form, const QString& name) {
     auto* found = form.findChild<Control*>(name);

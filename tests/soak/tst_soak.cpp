@@ -1,6 +1,7 @@
 // 2,000 Refresh-and-click cycles through the real window against the simulator: every request gets its
 // own client handle and gives it back, and after a warm-up the process holds no more descriptors and
 // not much more memory than before.
+#include "client_probes.h"
 #include "process_usage.h"
 #include "sim_process.h"
 #include "ui/form1.h"
@@ -31,14 +32,6 @@ constexpr bool residentSizeMeaningful = true;
 #endif
 
 const QString password = QStringLiteral("s0ak");
-
-class CountingObserver : public device::HandleObserver {
-public:
-    void handleCreated() override { ++created; }
-    void handleReleased() override { ++released; }
-    int created = 0;
-    int released = 0;
-};
 
 template <typename Control> Control* control(ui::Form1& form, const QString& name) {
     auto* found = form.findChild<Control*>(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client_probes.h"
 #include "device/http_client.h"
 
 #include <QString>
@@ -10,13 +11,7 @@
 #include <unistd.h>
 
 // Counts the HTTP client handles a window creates: one per request it sends.
-class HandleCounter : public device::HandleObserver {
-public:
-    int created = 0;
-    int released = 0;
-    void handleCreated() override { ++created; }
-    void handleReleased() override { ++released; }
-};
+using HandleCounter = CountingObserver;
 
 // A client with short time-outs that reports to the counter.
 inline device::HttpClient countingClient(HandleCounter& counter) {
