@@ -68,7 +68,8 @@ long clampedMilliseconds(std::chrono::milliseconds value) {
 }
 
 // Every option must take, or the request is not made the way we intend.
-bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, BodySink& sink, HeadSink& head) {
+bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, BodySink& sink,
+               HeadSink& head) {
     // libcurl reads the URL as a C string: whatever follows a NUL would silently not be sent.
     if (url.find('\0') != std::string::npos) {
         return false;

@@ -13,8 +13,7 @@ namespace {
 class UserClickRestorer {
 public:
     explicit UserClickRestorer(bool& flag)
-        : flag_(flag)
-    {
+        : flag_(flag) {
         flag_ = false;
     }
     ~UserClickRestorer() { flag_ = true; }
@@ -25,11 +24,12 @@ private:
     bool& flag_;
 };
 
-std::string relayBoxName(RelayIndex relay) { return "relay" + std::to_string(relay); }
+std::string relayBoxName(RelayIndex relay) {
+    return "relay" + std::to_string(relay);
+}
 
 // Applies relays 1 … 16 in order; false at the first scan step or value write that fails.
-bool applyDocument(PanelView& view, const std::u32string& sourceString)
-{
+bool applyDocument(PanelView& view, const std::u32string& sourceString) {
     device::StateScanner scanner(sourceString);
     for (RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         RelayBox* box = view.findRelayBox(relayBoxName(relay));
@@ -53,16 +53,17 @@ bool applyDocument(PanelView& view, const std::u32string& sourceString)
 
 PanelController::PanelController(PanelView& view, device::HttpClient client)
     : view_(view)
-    , client_(std::move(client))
-{
+    , client_(std::move(client)) {}
+
+void PanelController::onLoad() {
+    userClick_ = true;
 }
 
-void PanelController::onLoad() { userClick_ = true; }
+void PanelController::onConnectButtonClick() {
+    exchange({});
+}
 
-void PanelController::onConnectButtonClick() { exchange({}); }
-
-void PanelController::onRelayClick(RelayIndex relay)
-{
+void PanelController::onRelayClick(RelayIndex relay) {
     if (!userClick_) {
         return;
     }
@@ -78,8 +79,7 @@ void PanelController::onRelayClick(RelayIndex relay)
     }
 }
 
-void PanelController::exchange(const std::string& param)
-{
+void PanelController::exchange(const std::string& param) {
     try {
         const device::DeviceSettings settings{view_.ipText(), view_.portText(), view_.passwordText()};
         const std::u32string response = device::httpRequest(settings, param, view_, client_);
@@ -89,8 +89,7 @@ void PanelController::exchange(const std::string& param)
     }
 }
 
-void PanelController::updateValues(const std::u32string& sourceString)
-{
+void PanelController::updateValues(const std::u32string& sourceString) {
     const UserClickRestorer guard(userClick_);
     bool applied = false;
     try {
@@ -103,8 +102,7 @@ void PanelController::updateValues(const std::u32string& sourceString)
     }
 }
 
-std::string relayCommand(RelayIndex relay, CheckState value)
-{
+std::string relayCommand(RelayIndex relay, CheckState value) {
     return "Relay" + std::to_string(relay) + "=" + std::to_string(value);
 }
 

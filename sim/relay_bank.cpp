@@ -5,9 +5,8 @@ namespace sim {
 const std::array<std::string, relayCount>& defaultRelayNames() {
     // Short enough for the panel's narrowest relay boxes.
     static const std::array<std::string, relayCount> names{
-        "Pump",      "Fan",         "Heater",     "Lights", "Küche", "Garage Door",
-        "Sprinkler", "Boiler",      "Porch Lamp", "Vent",   "Siren", "Gate",
-        "Fountain",  "Pool Filter", "Workshop",   "Attic Fan",
+        "Pump",       "Fan",  "Heater", "Lights", "Küche",    "Garage Door", "Sprinkler", "Boiler",
+        "Porch Lamp", "Vent", "Siren",  "Gate",   "Fountain", "Pool Filter", "Workshop",  "Attic Fan",
     };
     return names;
 }

@@ -18,8 +18,7 @@ public:
     int clicksRaised = 0;
 
     [[nodiscard]] panel::CheckState value() const override { return state; }
-    [[nodiscard]] bool setValue(panel::CheckState newValue) override
-    {
+    [[nodiscard]] bool setValue(panel::CheckState newValue) override {
         if (newValue < panel::checkClear || newValue > panel::checkGrayed) {
             return false;
         }
@@ -43,29 +42,30 @@ public:
     std::vector<std::string> statusWrites;
     std::array<FakeRelayBox, 16> boxes;
 
-    FakePanelView()
-    {
+    FakePanelView() {
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             boxes[i].caption = U"Check" + std::u32string(1, U'A' + static_cast<char32_t>(i));
         }
     }
 
-    void connect(panel::PanelController& controller)
-    {
+    void connect(panel::PanelController& controller) {
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            boxes[i].click = [&controller, i] { controller.onRelayClick(static_cast<panel::RelayIndex>(i + 1)); };
+            boxes[i].click = [&controller, i] {
+                controller.onRelayClick(static_cast<panel::RelayIndex>(i + 1));
+            };
         }
     }
 
     FakeRelayBox& box(int relay) { return boxes.at(static_cast<std::size_t>(relay - 1)); }
-    [[nodiscard]] std::string status() const { return statusWrites.empty() ? std::string() : statusWrites.back(); }
+    [[nodiscard]] std::string status() const {
+        return statusWrites.empty() ? std::string() : statusWrites.back();
+    }
 
     [[nodiscard]] std::string ipText() const override { return ip; }
     [[nodiscard]] std::string portText() const override { return port; }
     [[nodiscard]] std::string passwordText() const override { return password; }
     void setStatusText(std::string_view text) override { statusWrites.emplace_back(text); }
-    [[nodiscard]] panel::RelayBox* findRelayBox(std::string_view name) override
-    {
+    [[nodiscard]] panel::RelayBox* findRelayBox(std::string_view name) override {
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             if (name == "relay" + std::to_string(i + 1)) {
                 return &boxes[i];

@@ -11,8 +11,7 @@ namespace {
 const QString password = QStringLiteral("abcde");
 const QString stateQueryTarget = QStringLiteral("GET /current_state.xml?pw=abcde&");
 
-QStringList relayNameArguments()
-{
+QStringList relayNameArguments() {
     QStringList arguments;
     for (int relay = 1; relay <= 16; ++relay) {
         arguments << QStringLiteral("--name") << QStringLiteral("%1=Output %1").arg(relay);
@@ -20,11 +19,12 @@ QStringList relayNameArguments()
     return arguments;
 }
 
-std::u32string expectedName(int relay) { return U"Output " + QString::number(relay).toStdU32String(); }
+std::u32string expectedName(int relay) {
+    return U"Output " + QString::number(relay).toStdU32String();
+}
 
 // A state document in the module's shape: relays 1 … 16, each with a name and a state.
-std::u32string document(const std::vector<std::u32string>& states)
-{
+std::u32string document(const std::vector<std::u32string>& states) {
     std::u32string text = U"<?xml version=\"1.0\"?>\n<CurrentState>\n";
     for (std::size_t i = 0; i < states.size(); ++i) {
         const std::u32string n = QString::number(i + 1).toStdU32String();
@@ -34,7 +34,9 @@ std::u32string document(const std::vector<std::u32string>& states)
     return text + U"</CurrentState>\n";
 }
 
-std::vector<std::u32string> allStates(const std::u32string& state) { return std::vector<std::u32string>(16, state); }
+std::vector<std::u32string> allStates(const std::u32string& state) {
+    return std::vector<std::u32string>(16, state);
+}
 
 } // namespace
 
@@ -67,8 +69,7 @@ private:
     std::unique_ptr<PanelController> controller_;
 };
 
-void TestPanelController::init()
-{
+void TestPanelController::init() {
     sim_ = std::make_unique<SimProcess>(QStringList{"--password", password} + relayNameArguments());
     QVERIFY2(sim_->start(), qPrintable(sim_->errorString()));
     view_ = std::make_unique<FakePanelView>();
@@ -77,21 +78,18 @@ void TestPanelController::init()
     connectToSimulator();
 }
 
-void TestPanelController::cleanup()
-{
+void TestPanelController::cleanup() {
     controller_.reset();
     view_.reset();
     sim_.reset();
 }
 
-void TestPanelController::connectToSimulator()
-{
+void TestPanelController::connectToSimulator() {
     view_->port = sim_->portText().toStdString();
     view_->password = password.toStdString();
 }
 
-void TestPanelController::refreshAppliesTheWholeDocument()
-{
+void TestPanelController::refreshAppliesTheWholeDocument() {
     controller_->onLoad();
     controller_->onConnectButtonClick();
 
@@ -104,8 +102,7 @@ void TestPanelController::refreshAppliesTheWholeDocument()
     QVERIFY(controller_->userClick());
 }
 
-void TestPanelController::refreshTwiceSendsTwoIdenticalQueries()
-{
+void TestPanelController::refreshTwiceSendsTwoIdenticalQueries() {
     controller_->onLoad();
     controller_->onConnectButtonClick();
     controller_->onConnectButtonClick();
@@ -113,8 +110,7 @@ void TestPanelController::refreshTwiceSendsTwoIdenticalQueries()
     QCOMPARE(view_->status(), "Success");
 }
 
-void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox()
-{
+void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox() {
     const quint16 closedPort = sim_->port();
     sim_->stop();
     view_->port = std::to_string(closedPort);
@@ -132,11 +128,10 @@ void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox()
     QVERIFY(controller_->userClick());
 }
 
-void TestPanelController::updatePassStopsAtTheFirstFailure_data()
-{
+void TestPanelController::updatePassStopsAtTheFirstFailure_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("lastCaptioned");   // relays 1 … this one carry the document's names
-    QTest::addColumn<int>("lastValued");      // relays 1 … this one carry the document's states
+    QTest::addColumn<int>("lastCaptioned"); // relays 1 … this one carry the document's names
+    QTest::addColumn<int>("lastValued");    // relays 1 … this one carry the document's states
     QTest::addColumn<bool>("fails");
 
     auto states = allStates(U"1");
@@ -147,27 +142,29 @@ void TestPanelController::updatePassStopsAtTheFirstFailure_data()
 
     auto wordAtNine = states;
     wordAtNine[8] = U"on";
-    QTest::newRow("word as relay 9's state") << QString::fromStdU32String(document(wordAtNine)) << 9 << 8 << true;
+    QTest::newRow("word as relay 9's state")
+        << QString::fromStdU32String(document(wordAtNine)) << 9 << 8 << true;
 
     auto threeAtFour = states;
     threeAtFour[3] = U"3";
-    QTest::newRow("box refuses 3 at relay 4") << QString::fromStdU32String(document(threeAtFour)) << 4 << 3 << true;
+    QTest::newRow("box refuses 3 at relay 4")
+        << QString::fromStdU32String(document(threeAtFour)) << 4 << 3 << true;
 
     auto negativeAtOne = states;
     negativeAtOne[0] = U"-1";
-    QTest::newRow("box refuses -1 at relay 1") << QString::fromStdU32String(document(negativeAtOne)) << 1 << 0
-                                               << true;
+    QTest::newRow("box refuses -1 at relay 1")
+        << QString::fromStdU32String(document(negativeAtOne)) << 1 << 0 << true;
 
     QTest::newRow("empty text") << QString() << 0 << 0 << true;
 
     const std::u32string full = document(states);
-    const std::u32string cutAfterThirdState = full.substr(0, full.find(U"<State>1", full.find(U"<Relay3>")) + 8);
+    const std::u32string cutAfterThirdState =
+        full.substr(0, full.find(U"<State>1", full.find(U"<Relay3>")) + 8);
     QTest::newRow("document ends after relay 3's state digit")
         << QString::fromStdU32String(cutAfterThirdState) << 3 << 2 << true;
 }
 
-void TestPanelController::updatePassStopsAtTheFirstFailure()
-{
+void TestPanelController::updatePassStopsAtTheFirstFailure() {
     QFETCH(QString, text);
     QFETCH(int, lastCaptioned);
     QFETCH(int, lastValued);
@@ -187,7 +184,8 @@ void TestPanelController::updatePassStopsAtTheFirstFailure()
         if (relay > lastValued) {
             QCOMPARE(box.state, old.state);
         } else {
-            QVERIFY2(box.state != old.state, qPrintable(QStringLiteral("relay %1 kept its state").arg(relay)));
+            QVERIFY2(box.state != old.state,
+                     qPrintable(QStringLiteral("relay %1 kept its state").arg(relay)));
         }
     }
     QCOMPARE(view_->status(), fails ? "Error" : "Success");
@@ -195,8 +193,7 @@ void TestPanelController::updatePassStopsAtTheFirstFailure()
     QCOMPARE(sim_->requestLog(), QStringList{});
 }
 
-void TestPanelController::clicksRaisedByThePassSendNothing()
-{
+void TestPanelController::clicksRaisedByThePassSendNothing() {
     controller_->onLoad();
     controller_->updateValues(document(allStates(U"1")));
 
@@ -213,16 +210,14 @@ void TestPanelController::clicksRaisedByThePassSendNothing()
     QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget + "Relay3=0"});
 }
 
-void TestPanelController::clickBeforeLoadSendsNothing()
-{
+void TestPanelController::clickBeforeLoadSendsNothing() {
     QVERIFY(!controller_->userClick());
     QVERIFY(view_->box(5).setValue(panel::checkChecked));
     QCOMPARE(view_->statusWrites, std::vector<std::string>{});
     QCOMPARE(sim_->requestLog(0, 300), QStringList{});
 }
 
-void TestPanelController::userClickSendsTheRelayCommand_data()
-{
+void TestPanelController::userClickSendsTheRelayCommand_data() {
     QTest::addColumn<int>("relay");
     QTest::addColumn<int>("newValue");
     QTest::addColumn<QString>("command");
@@ -233,8 +228,7 @@ void TestPanelController::userClickSendsTheRelayCommand_data()
     QTest::newRow("clear relay 16") << 16 << 0 << "Relay16=0";
 }
 
-void TestPanelController::userClickSendsTheRelayCommand()
-{
+void TestPanelController::userClickSendsTheRelayCommand() {
     QFETCH(int, relay);
     QFETCH(int, newValue);
     QFETCH(QString, command);
@@ -260,8 +254,7 @@ void TestPanelController::userClickSendsTheRelayCommand()
     QCOMPARE(sim_->requestLog(0, 300).size(), 1);
 }
 
-void TestPanelController::failedSwitchKeepsTheUsersChoice()
-{
+void TestPanelController::failedSwitchKeepsTheUsersChoice() {
     view_->port = std::to_string(sim_->port());
     sim_->stop();
     controller_->onLoad();
@@ -273,8 +266,7 @@ void TestPanelController::failedSwitchKeepsTheUsersChoice()
     QVERIFY(controller_->userClick());
 }
 
-void TestPanelController::answerToASwitchOverwritesEveryBox()
-{
+void TestPanelController::answerToASwitchOverwritesEveryBox() {
     // A grayed box that the user clears sends the value it then holds, and the module's answer puts
     // every box back to the module's own state.
     controller_->onLoad();
@@ -291,8 +283,7 @@ void TestPanelController::answerToASwitchOverwritesEveryBox()
     QCOMPARE(view_->status(), "Success");
 }
 
-void TestPanelController::relayCommandText_data()
-{
+void TestPanelController::relayCommandText_data() {
     QTest::addColumn<int>("relay");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("expected");
@@ -301,8 +292,7 @@ void TestPanelController::relayCommandText_data()
     QTest::newRow("relay 16 grayed") << 16 << 2 << "Relay16=2";
 }
 
-void TestPanelController::relayCommandText()
-{
+void TestPanelController::relayCommandText() {
     QFETCH(int, relay);
     QFETCH(int, value);
     QFETCH(QString, expected);

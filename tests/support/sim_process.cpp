@@ -1,7 +1,6 @@
 #include "sim_process.h"
 
 #include <QDeadlineTimer>
-
 #include <csignal>
 #include <sys/prctl.h>
 
