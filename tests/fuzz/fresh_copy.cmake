@@ -1,0 +1,3 @@
+# Replaces TO with a copy of FROM: each fuzzing run starts from the seeds and writes only to the build tree.
+file(REMOVE_RECURSE "${TO}")
+file(COPY "${FROM}/" DESTINATION "${TO}")
