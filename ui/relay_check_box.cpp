@@ -23,6 +23,35 @@ std::optional<Qt::CheckState> qtState(panel::CheckState value) {
     return std::nullopt;
 }
 
+// True when `shown` is the caption as setCaptionText puts it on the box: UTF-16, every "&" doubled.
+// A caption that does not compare equal simply takes the full path.
+bool showsCaption(QStringView shown, std::u32string_view caption) {
+    qsizetype at = 0;
+    for (const char32_t c : caption) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            return false; // not a character: Qt decides how it is shown
+        }
+        if (c == U'&') {
+            if (at + 1 >= shown.size() || shown[at] != u'&' || shown[at + 1] != u'&') {
+                return false;
+            }
+            at += 2;
+        } else if (QChar::requiresSurrogates(c)) {
+            if (at + 1 >= shown.size() || shown[at] != QChar(QChar::highSurrogate(c)) ||
+                shown[at + 1] != QChar(QChar::lowSurrogate(c))) {
+                return false;
+            }
+            at += 2;
+        } else {
+            if (at >= shown.size() || shown[at].unicode() != c) {
+                return false;
+            }
+            at += 1;
+        }
+    }
+    return at == shown.size();
+}
+
 } // namespace
 
 RelayCheckBox::RelayCheckBox(QWidget* parent)
@@ -42,11 +71,19 @@ bool RelayCheckBox::setValue(panel::CheckState value) {
     if (!state) {
         return false;
     }
-    setCheckState(*state);
+    // Qt repaints a check box on every setCheckState, changed or not; an update pass that finds the
+    // relay as it was must cost nothing.
+    if (*state != checkState()) {
+        setCheckState(*state);
+    }
     return true;
 }
 
 void RelayCheckBox::setCaption(std::u32string_view caption) {
+    // Most update passes bring the names the boxes already show; those cost a comparison only.
+    if (showsCaption(text(), caption)) {
+        return;
+    }
     setCaptionText(QString::fromUcs4(caption.data(), static_cast<qsizetype>(caption.size())));
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+
+namespace bench {
+
+// What a relay box shows: its caption and its check mark.
+struct RelayFace {
+    QString caption;
+    Qt::CheckState state = Qt::Unchecked;
+};
+using RelayFaces = std::array<RelayFace, 16>;
+
+// The floor of the panel's window: a bare QWidget with the same kinds and number of controls at the
+// same places (2 group boxes, 16 check boxes, 3 line edits, 4 labels and a picture label, 1 push
+// button), and nothing behind them.
+class PlainWindow : public QWidget {
+public:
+    PlainWindow();
+
+    [[nodiscard]] QCheckBox* relayBox(std::size_t index) const { return relayBoxes_.at(index); }
+    // Writes the captions and check marks that differ from what the boxes show.
+    void show(const RelayFaces& faces);
+    using QWidget::show;
+
+private:
+    std::array<QCheckBox*, 16> relayBoxes_{};
+};
+
+} // namespace bench

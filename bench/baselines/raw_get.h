@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace bench {
+
+// The floor of one exchange: a fresh libcurl easy handle, the URL, a body sink, perform, clean up,
+// plus the two options that make it cheaper. nullopt when the transfer fails.
+[[nodiscard]] std::optional<std::string> rawGet(const std::string& url);
+
+// libcurl's process-wide set-up, as a program that uses it does once at start.
+class CurlSession {
+public:
+    CurlSession();
+    ~CurlSession();
+    CurlSession(const CurlSession&) = delete;
+    CurlSession& operator=(const CurlSession&) = delete;
+    [[nodiscard]] bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+} // namespace bench

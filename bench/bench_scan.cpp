@@ -1,0 +1,141 @@
+// Reading a state document: the panel's decoding and full 16-relay scan against decoding and a plain
+// forward search for the same markers, on a 2 KB and a 32 KB document.
+#include "baselines/plain_scan.h"
+#include "device/body_decoding.h"
+#include "device/state_scanner.h"
+#include "support/bench_options.h"
+#include "support/paired_times.h"
+#include "support/state_documents.h"
+
+#include <array>
+#include <benchmark/benchmark.h>
+#include <iostream>
+
+namespace {
+
+constexpr std::string_view contentType = "text/xml; charset=utf-8";
+
+struct ScanDocument {
+    std::string_view key;
+    std::size_t bytes;
+};
+constexpr std::array scanDocuments{ScanDocument{"scan_2k", std::size_t{2} * 1024},
+                                   ScanDocument{"scan_32k", std::size_t{32} * 1024}};
+
+// What the update pass does with a document short of writing to the window: decode it, then scan
+// relays 1 … 16 in order, handing each name and state on as it comes. False when the scan fails.
+template <typename Sink> bool panelScan(std::string_view bytes, Sink&& sink) {
+    const auto text = device::decodeBody(bytes, contentType);
+    if (!text) {
+        return false;
+    }
+    device::StateScanner scanner(*text);
+    for (device::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        const auto name = scanner.scanName(relay);
+        if (!name) {
+            return false;
+        }
+        const auto state = scanner.scanState();
+        if (!state) {
+            return false;
+        }
+        sink(*name, *state);
+    }
+    return true;
+}
+
+std::u32string codePoints(const std::string& utf8) {
+    return device::decodeBody(utf8, contentType).value_or(std::u32string{});
+}
+
+// Both sides must find every relay's name and state, or the figure measures a failure.
+bool bothRead(const std::string& document, const bench::RelayEntries& entries) {
+    std::vector<std::pair<std::u32string, int>> panel;
+    const bool panelRead = panelScan(document, [&panel](const std::u32string& name, std::int16_t state) {
+        panel.emplace_back(name, state);
+    });
+    std::u32string text;
+    const auto plain = bench::plainScan(document, text);
+    if (!panelRead || panel.size() != entries.size() || !plain) {
+        return false;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::u32string expected = codePoints(entries.at(i).name);
+        if (panel.at(i).first != expected || panel.at(i).second != entries.at(i).state ||
+            plain->at(i).name != expected || plain->at(i).state != entries.at(i).state) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void scanFigure(benchmark::State& state, const std::string& key, std::size_t bytes,
+                const bench::BenchOptions& options, bench::FigureFile& figures, bool& failed) {
+    const bench::RelayEntries entries = bench::firstEntries();
+    const std::string document = bench::stateDocument(entries, bytes);
+    if (document.size() != bytes || !bothRead(document, entries)) {
+        failed = true;
+        state.SkipWithError("the document is not read in full by both sides");
+        return;
+    }
+    const auto panel = [&document] {
+        benchmark::DoNotOptimize(panelScan(document, [](const std::u32string& name, std::int16_t relayState) {
+            benchmark::DoNotOptimize(name.data());
+            benchmark::DoNotOptimize(relayState);
+        }));
+    };
+    const auto baseline = [&document] {
+        // A fresh buffer per document, as each answer that arrives needs one.
+        std::u32string text;
+        benchmark::DoNotOptimize(bench::plainScan(document, text));
+        benchmark::DoNotOptimize(text);
+    };
+    const auto pairs = static_cast<std::size_t>(state.max_iterations);
+    for (std::size_t i = 0; i < options.warmUpPairs; ++i) {
+        panel();
+        baseline();
+    }
+    bench::PairedTimes times(pairs);
+    for (auto _ : state) {
+        times.measure(panel, baseline);
+    }
+    const bench::Figure figure = times.figure(key);
+    state.counters["panel_us"] = figure.panelMedian;
+    state.counters["base_us"] = figure.baselineMedian;
+    state.counters["ratio"] = figure.baselineMedian > 0 ? figure.panelMedian / figure.baselineMedian : 0;
+    figures.add(figure);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto options = bench::takeOptions(argc, argv);
+    if (!options) {
+        std::cerr << bench::optionsHelp(argv[0]);
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    bench::FigureFile figures;
+    bool failed = false;
+    const auto pairs = static_cast<benchmark::IterationCount>(options->pairs);
+    for (const ScanDocument& scan : scanDocuments) {
+        benchmark::RegisterBenchmark(scan.key.data(),
+                                     [scan, &options, &figures, &failed](benchmark::State& state) {
+                                         scanFigure(state, std::string(scan.key), scan.bytes, *options,
+                                                    figures, failed);
+                                     })
+            ->Iterations(pairs)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!options->figuresPath.empty() && !figures.write(options->figuresPath)) {
+        std::cerr << "cannot write " << options->figuresPath << '\n';
+        return 1;
+    }
+    return failed ? 1 : 0;
+}

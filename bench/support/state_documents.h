@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace bench {
+
+inline constexpr std::size_t relayCount = 16;
+
+struct RelayEntry {
+    std::string name; // UTF-8
+    int state = 0;
+};
+using RelayEntries = std::array<RelayEntry, relayCount>;
+
+// Two sets in which every name and every state differs from the other's.
+[[nodiscard]] RelayEntries firstEntries();
+[[nodiscard]] RelayEntries secondEntries();
+
+// A state document in the module's shape, one <RelayN><Name/><State/></RelayN> per relay, padded with
+// XML comments spread evenly before the relays to reach exactly targetBytes bytes (when that is more
+// than the bare document needs).
+[[nodiscard]] std::string stateDocument(const RelayEntries& entries, std::size_t targetBytes);
+
+} // namespace bench
