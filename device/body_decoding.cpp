@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace device {
 namespace {
@@ -135,16 +136,34 @@ std::optional<std::u32string> decodeUtf8(std::string_view bytes) {
     if (bytes.substr(0, utf8Bom.size()) == utf8Bom) {
         bytes.remove_prefix(utf8Bom.size());
     }
-    std::u32string text;
-    text.reserve(bytes.size());
+    // Never more code points than bytes: write into place and cut to length at the end.
+    std::u32string text(bytes.size(), U'\0');
+    char32_t* out = text.data();
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<std::uint8_t>(bytes[i]);
-        if (lead < 0x80) {
-            text.push_back(lead);
-            ++i;
-            continue;
+    while (i < size) {
+        // State documents are nearly all ASCII: copy such runs eight bytes at a time while no byte has
+        // its high bit set, without the multi-byte checks.
+        while (size - i >= 8) {
+            std::uint64_t chunk = 0;
+            std::memcpy(&chunk, in + i, sizeof chunk);
+            if ((chunk & 0x8080808080808080u) != 0) {
+                break;
+            }
+            for (std::size_t k = 0; k < 8; ++k) {
+                out[k] = in[i + k];
+            }
+            out += 8;
+            i += 8;
         }
+        while (i < size && in[i] < 0x80) {
+            *out++ = in[i++];
+        }
+        if (i == size) {
+            break;
+        }
+        const unsigned char lead = in[i];
         std::size_t extra = 0;
         char32_t codePoint = 0;
         char32_t minimum = 0;
@@ -163,11 +182,11 @@ std::optional<std::u32string> decodeUtf8(std::string_view bytes) {
         } else {
             return std::nullopt; // continuation byte, C0/C1 overlong lead, or F5..FF
         }
-        if (bytes.size() - i <= extra) {
+        if (size - i <= extra) {
             return std::nullopt;
         }
         for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<std::uint8_t>(bytes[i + k]);
+            const unsigned char next = in[i + k];
             if ((next & 0xC0u) != 0x80u) {
                 return std::nullopt;
             }
@@ -176,18 +195,17 @@ std::optional<std::u32string> decodeUtf8(std::string_view bytes) {
         if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
             return std::nullopt;
         }
-        text.push_back(codePoint);
+        *out++ = codePoint;
         i += extra + 1;
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 
 std::u32string decodeLatin1(std::string_view bytes) {
-    std::u32string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        text.push_back(static_cast<std::uint8_t>(c));
-    }
+    std::u32string text(bytes.size(), U'\0');
+    std::transform(bytes.begin(), bytes.end(), text.begin(),
+                   [](char c) { return static_cast<char32_t>(static_cast<unsigned char>(c)); });
     return text;
 }
 

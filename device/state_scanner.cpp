@@ -1,5 +1,6 @@
 #include "state_scanner.h"
 
+#include <array>
 #include <limits>
 #include <string>
 
@@ -96,13 +97,11 @@ std::optional<std::int16_t> parseState(std::u32string_view text) {
     return static_cast<std::int16_t>(value);
 }
 
-std::u32string relayKey(RelayIndex relay) {
-    std::u32string key = U"Relay";
-    for (const char c : std::to_string(relay)) {
-        key.push_back(static_cast<char32_t>(c));
-    }
-    return key;
-}
+// The marker that starts relay N's part of the document, "Relay" followed by N.
+constexpr std::array<std::u32string_view, lastRelay> relayKeys{
+    U"Relay1", U"Relay2",  U"Relay3",  U"Relay4",  U"Relay5",  U"Relay6",  U"Relay7",  U"Relay8",
+    U"Relay9", U"Relay10", U"Relay11", U"Relay12", U"Relay13", U"Relay14", U"Relay15", U"Relay16",
+};
 
 } // namespace
 
@@ -112,7 +111,10 @@ StateScanner::StateScanner(std::u32string_view sourceString)
 std::optional<std::u32string> StateScanner::scanName(RelayIndex relay) {
     // A missing "Relay" or "Name>" marker is not an error: the search simply goes on from where the
     // zero position leads, exactly as the module's documents have always been read.
-    const auto key = relayKey(relay);
+    if (relay < firstRelay || relay > lastRelay) {
+        return std::nullopt; // the module has no such relay
+    }
+    const std::u32string_view key = relayKeys[static_cast<std::size_t>(relay - firstRelay)];
     const auto relayAt = findNarrow(sourceString_, key, cursor_);
     if (!relayAt) {
         return std::nullopt;

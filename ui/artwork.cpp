@@ -21,8 +21,12 @@ QIcon panelIcon() {
 }
 
 QPixmap bannerPixmap(qreal devicePixelRatio) {
-    return iconPair(QStringLiteral(":/artwork/banner.png"), QStringLiteral(":/artwork/banner@2x.png"))
-        .pixmap(bannerSize, devicePixelRatio);
+    // Only the picture that suits the screen is decoded; Qt scales it for ratios in between.
+    const bool doubled = devicePixelRatio > 1.0;
+    QPixmap banner(doubled ? QStringLiteral(":/artwork/banner@2x.png")
+                           : QStringLiteral(":/artwork/banner.png"));
+    banner.setDevicePixelRatio(doubled ? 2.0 : 1.0);
+    return banner;
 }
 
 } // namespace ui

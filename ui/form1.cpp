@@ -12,6 +12,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -83,6 +85,23 @@ QString relayBoxName(panel::RelayIndex relay) {
     return QStringLiteral("relay%1").arg(relay);
 }
 
+// "relay1" … "relay16" to 1 … 16; nullopt for any other name.
+std::optional<panel::RelayIndex> relayNamed(std::string_view name) {
+    constexpr std::string_view prefix = "relay";
+    if (!name.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    name.remove_prefix(prefix.size());
+    int relay = 0;
+    const char* end = name.data() + name.size();
+    const auto [parsedTo, error] = std::from_chars(name.data(), end, relay);
+    if (error != std::errc{} || parsedTo != end || name.starts_with('0') || relay < device::firstRelay ||
+        relay > device::lastRelay) {
+        return std::nullopt;
+    }
+    return static_cast<panel::RelayIndex>(relay);
+}
+
 // The text boxes lie on the window and their caption labels in the Settings frame, so Qt finds no
 // buddy to name them after: each is named after its label's text.
 struct CaptionLabel {
@@ -111,6 +130,9 @@ Form1::Form1(device::HttpClient client, QWidget* parent)
     passwordTextBox_ = control<QLineEdit>("passwordTextBox");
     statusLabel_ = control<QLabel>("statusLabel");
     picture1_ = control<QLabel>("Picture1");
+    for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        relayBox(relay) = control<RelayCheckBox>(relayBoxName(relay).toStdString());
+    }
     showBanner();
     setTabOrderFromTable();
     nameForScreenReaders();
@@ -167,8 +189,7 @@ void Form1::nameForScreenReaders() {
     picture1_->setAccessibleName(QStringLiteral("16 Relays"));
     // Relay boxes are named by their captions, which the module may repeat or leave empty.
     for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        auto* box = control<RelayCheckBox>(relayBoxName(relay).toStdString());
-        box->setAccessibleDescription(QStringLiteral("Relay %1").arg(relay));
+        relayBox(relay)->setAccessibleDescription(QStringLiteral("Relay %1").arg(relay));
     }
 }
 
@@ -178,11 +199,8 @@ void Form1::connectEvents() {
     // stateChanged comes for the program's changes as for the user's: the controller's userClick
     // guard tells them apart.
     for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        auto* box = findChild<RelayCheckBox*>(relayBoxName(relay));
-        if (box == nullptr) {
-            throw std::logic_error("Form1 lacks a relay box");
-        }
-        connect(box, &QCheckBox::stateChanged, this, [this, relay] { controller_.onRelayClick(relay); });
+        connect(relayBox(relay), &QCheckBox::stateChanged, this,
+                [this, relay] { controller_.onRelayClick(relay); });
     }
 }
 
@@ -207,7 +225,12 @@ void Form1::setStatusText(std::string_view text) {
 }
 
 panel::RelayBox* Form1::findRelayBox(std::string_view name) {
-    return findChild<RelayCheckBox*>(qText(name));
+    const auto relay = relayNamed(name);
+    return relay ? relayBox(*relay) : nullptr;
+}
+
+RelayCheckBox*& Form1::relayBox(panel::RelayIndex relay) {
+    return relayBoxes_.at(static_cast<std::size_t>(relay - device::firstRelay));
 }
 
 void Form1::showEvent(QShowEvent* event) {
@@ -218,9 +241,14 @@ void Form1::showEvent(QShowEvent* event) {
     }
 }
 
-// The banner is drawn for the screen's pixel ratio, so it is fetched again when that may change.
+// The banner is drawn for the screen's pixel ratio, so it is fetched again when that changes.
 void Form1::showBanner() {
-    picture1_->setPixmap(bannerPixmap(devicePixelRatioF()));
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == bannerRatio_) {
+        return;
+    }
+    picture1_->setPixmap(bannerPixmap(ratio));
+    bannerRatio_ = ratio;
 }
 
 } // namespace ui

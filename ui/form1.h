@@ -5,12 +5,17 @@
 #include "panel/panel_view.h"
 
 #include <QWidget>
+#include <array>
 #include <string>
 #include <string_view>
 
 class QLabel;
 class QLineEdit;
 class QShowEvent;
+
+namespace ui {
+class RelayCheckBox;
+}
 
 namespace ui {
 
@@ -43,12 +48,15 @@ private:
     void showBanner();
 
     template <typename Control> [[nodiscard]] Control* control(std::string_view name) const;
+    [[nodiscard]] RelayCheckBox*& relayBox(panel::RelayIndex relay);
 
     QLineEdit* ipTextBox_ = nullptr;
     QLineEdit* portTextBox_ = nullptr;
     QLineEdit* passwordTextBox_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QLabel* picture1_ = nullptr;
+    std::array<RelayCheckBox*, device::lastRelay> relayBoxes_{};
+    qreal bannerRatio_ = 0; // the pixel ratio the banner was drawn for
     panel::PanelController controller_;
 };
 

@@ -3,6 +3,7 @@
 #include "panel/panel_view.h"
 
 #include <QCheckBox>
+#include <string>
 #include <string_view>
 
 namespace ui {
@@ -27,6 +28,9 @@ protected:
     // The user toggles between clear and checked only; a grayed box becomes checked. Only the program
     // sets the grayed state, which makes Qt treat the box as tristate from then on.
     void nextCheckState() override;
+
+private:
+    std::u32string caption_; // as last written, before "&" is doubled for Qt
 };
 
 } // namespace ui

@@ -255,6 +255,11 @@ void TestRelayBinding::relayBoxesAreFoundByName_data() {
     QTest::newRow("relaysFrame") << QStringLiteral("relaysFrame") << false;
     QTest::newRow("connectButton") << QStringLiteral("connectButton") << false;
     QTest::newRow("Relay1") << QStringLiteral("Relay1") << false;
+    QTest::newRow("relay01") << QStringLiteral("relay01") << false;
+    QTest::newRow("relay+1") << QStringLiteral("relay+1") << false;
+    QTest::newRow("relay-1") << QStringLiteral("relay-1") << false;
+    QTest::newRow("relay1 with a blank") << QStringLiteral("relay1 ") << false;
+    QTest::newRow("relay") << QStringLiteral("relay") << false;
 }
 
 void TestRelayBinding::relayBoxesAreFoundByName() {
