@@ -1,6 +1,6 @@
 #include "child_process.h"
 
-#include "unique_fd.h"
+#include "sim/unique_fd.h"
 
 #include <algorithm>
 #include <csignal>
@@ -15,6 +15,8 @@
 extern char** environ;
 
 namespace bench {
+
+using sim::UniqueFd;
 namespace {
 
 // Our environment with the given entries put in, as the NAME=value strings spawning needs.

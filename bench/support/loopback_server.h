@@ -1,6 +1,6 @@
 #pragma once
 
-#include "unique_fd.h"
+#include "sim/unique_fd.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <thread>
 
 namespace bench {
+
+using sim::UniqueFd;
 
 // The least a module has to do: on 127.0.0.1, read one request head per connection, write the whole
 // answer in one go and close. It runs on a thread of its own, so that under callgrind it is not counted

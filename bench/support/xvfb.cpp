@@ -1,6 +1,6 @@
 #include "xvfb.h"
 
-#include "unique_fd.h"
+#include "sim/unique_fd.h"
 
 #include <array>
 #include <chrono>
@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 namespace bench {
+
+using sim::UniqueFd;
 
 std::optional<Xvfb> Xvfb::start() {
     std::array<int, 2> ends{-1, -1};

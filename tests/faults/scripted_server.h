@@ -1,6 +1,6 @@
 #pragma once
 
-#include "unique_fd.h"
+#include "sim/unique_fd.h"
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace faults {
+
+using sim::UniqueFd;
 
 // Bytes to write to the client.
 struct Send {
