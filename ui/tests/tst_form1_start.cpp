@@ -219,7 +219,7 @@ void TestForm1Start::passwordIsMasked() {
 void TestForm1Start::typedSettingsReachTheLogicUnchanged_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("typed");
-    QTest::newRow("address with blanks") << QStringLiteral("ipTextBox") << QStringLiteral(" 10.0.0.7 ");
+    QTest::newRow("address with blanks") << QStringLiteral("ipTextBox") << QStringLiteral(" 127.0.0.7 ");
     QTest::newRow("host name") << QStringLiteral("ipTextBox") << QStringLiteral("relais-küche");
     QTest::newRow("port") << QStringLiteral("portTextBox") << QStringLiteral("8080");
     QTest::newRow("port that is no number") << QStringLiteral("portTextBox") << QStringLiteral("eighty");
