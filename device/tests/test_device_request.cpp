@@ -33,8 +33,6 @@ const std::string password = "pa55word";
 
 constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 
-// Short enough that the time-out cases stay fast.
-constexpr HttpLimits quickLimits{1000ms, 1000ms, mebibyte};
 
 struct Exchange {
     std::u32string text;

@@ -1,5 +1,7 @@
 #include "panel_process.h"
 
+#include "process_stop.h"
+
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -44,11 +46,7 @@ void PanelProcess::stop() {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
-    process_.terminate();
-    if (!process_.waitForFinished(stopTimeoutMs)) {
-        process_.kill();
-        process_.waitForFinished(stopTimeoutMs);
-    }
+    stopProcess(process_, stopTimeoutMs);
     collectOutput();
 }
 

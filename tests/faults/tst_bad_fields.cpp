@@ -36,7 +36,6 @@ Q_DECLARE_METATYPE(std::optional<std::string>)
 
 namespace {
 
-constexpr device::HttpLimits quickLimits{1000ms, 1000ms, std::size_t{1024} * 1024};
 constexpr qint64 slackMs = 1500;
 const std::string password = "pw";
 const std::string stateQuery = "/current_state.xml?pw=pw&";

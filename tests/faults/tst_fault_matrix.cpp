@@ -28,8 +28,6 @@ Q_DECLARE_METATYPE(std::optional<std::u32string>)
 namespace {
 
 constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
-// Short time-outs keep the silent rows near a second each; the cap is the program's own.
-constexpr device::HttpLimits quickLimits{1000ms, 1000ms, mebibyte};
 // How much longer than the client's limit a failed exchange may take before it counts as a hang.
 constexpr qint64 slackMs = 1500;
 // Longer than any client limit: a stall the client has to give up on.

@@ -30,7 +30,6 @@ Q_DECLARE_METATYPE(std::optional<std::u32string>)
 
 namespace {
 
-constexpr device::HttpLimits quickLimits{1000ms, 1000ms, std::size_t{1024} * 1024};
 constexpr qint64 slackMs = 1500;
 
 template <typename Control> Control* control(ui::Form1& form, const QString& name) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <string_view>
 
 // Keeps every status word a request writes, in order.
@@ -24,3 +25,7 @@ public:
     int created = 0;
     int released = 0;
 };
+
+// Limits short enough that the tests of silent and stalling peers stay fast.
+inline constexpr device::HttpLimits quickLimits{
+    std::chrono::milliseconds(1000), std::chrono::milliseconds(1000), device::HttpLimits{}.maxBodyBytes};

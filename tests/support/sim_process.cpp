@@ -1,5 +1,7 @@
 #include "sim_process.h"
 
+#include "process_stop.h"
+
 #include <QDeadlineTimer>
 #include <csignal>
 #include <sys/prctl.h>
@@ -79,11 +81,7 @@ void SimProcess::stop() {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
-    process_.terminate();
-    if (!process_.waitForFinished(stopTimeoutMs)) {
-        process_.kill();
-        process_.waitForFinished(stopTimeoutMs);
-    }
+    stopProcess(process_, stopTimeoutMs);
     readOutput();
 }
 
