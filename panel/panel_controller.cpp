@@ -28,7 +28,10 @@ std::string relayBoxName(RelayIndex relay) {
     return "relay" + std::to_string(relay);
 }
 
-// Applies relays 1 … 16 in order; false at the first scan step or value write that fails.
+// Applies relays 1 … 16 in order; false at the first scan step or value write that fails. A relay is
+// written whole or not at all: its caption changes only once its state has been read and its box has
+// taken it, so an error page or a cut-off document never leaves markup as a name or a new name beside
+// an old state.
 bool applyDocument(PanelView& view, const std::u32string& sourceString) {
     device::StateScanner scanner(sourceString);
     for (RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
@@ -40,11 +43,11 @@ bool applyDocument(PanelView& view, const std::u32string& sourceString) {
         if (!name) {
             return false;
         }
-        box->setCaption(*name);
         const auto state = scanner.scanState();
         if (!state || !box->setValue(*state)) {
             return false;
         }
+        box->setCaption(*name);
     }
     return true;
 }

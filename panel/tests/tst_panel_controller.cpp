@@ -130,44 +130,47 @@ void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox() {
 
 void TestPanelController::updatePassStopsAtTheFirstFailure_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("lastCaptioned"); // relays 1 … this one carry the document's names
-    QTest::addColumn<int>("lastValued");    // relays 1 … this one carry the document's states
+    QTest::addColumn<int>("lastApplied"); // relays 1 … this one carry the document's names and states
     QTest::addColumn<bool>("fails");
 
     auto states = allStates(U"1");
-    QTest::newRow("complete") << QString::fromStdU32String(document(states)) << 16 << 16 << false;
+    QTest::newRow("complete") << QString::fromStdU32String(document(states)) << 16 << false;
 
     auto grayed = allStates(U"2");
-    QTest::newRow("grayed is a state") << QString::fromStdU32String(document(grayed)) << 16 << 16 << false;
+    QTest::newRow("grayed is a state") << QString::fromStdU32String(document(grayed)) << 16 << false;
 
+    // A relay is written whole or not at all: the relay where the pass fails keeps its old caption.
     auto wordAtNine = states;
     wordAtNine[8] = U"on";
-    QTest::newRow("word as relay 9's state")
-        << QString::fromStdU32String(document(wordAtNine)) << 9 << 8 << true;
+    QTest::newRow("word as relay 9's state") << QString::fromStdU32String(document(wordAtNine)) << 8 << true;
 
     auto threeAtFour = states;
     threeAtFour[3] = U"3";
-    QTest::newRow("box refuses 3 at relay 4")
-        << QString::fromStdU32String(document(threeAtFour)) << 4 << 3 << true;
+    QTest::newRow("box refuses 3 at relay 4") << QString::fromStdU32String(document(threeAtFour)) << 3 << true;
 
     auto negativeAtOne = states;
     negativeAtOne[0] = U"-1";
     QTest::newRow("box refuses -1 at relay 1")
-        << QString::fromStdU32String(document(negativeAtOne)) << 1 << 0 << true;
+        << QString::fromStdU32String(document(negativeAtOne)) << 0 << true;
 
-    QTest::newRow("empty text") << QString() << 0 << 0 << true;
+    QTest::newRow("empty text") << QString() << 0 << true;
+
+    // The scan finds a "name" in an error page (from character 5 to the first "</"), but no state.
+    QTest::newRow("HTML error page")
+        << QStringLiteral("<!DOCTYPE html>\n<html><head><title>401 Unauthorized</title></head><body><h1>"
+                          "401 Unauthorized</h1></body></html>\n")
+        << 0 << true;
 
     const std::u32string full = document(states);
     const std::u32string cutAfterThirdState =
         full.substr(0, full.find(U"<State>1", full.find(U"<Relay3>")) + 8);
     QTest::newRow("document ends after relay 3's state digit")
-        << QString::fromStdU32String(cutAfterThirdState) << 3 << 2 << true;
+        << QString::fromStdU32String(cutAfterThirdState) << 2 << true;
 }
 
 void TestPanelController::updatePassStopsAtTheFirstFailure() {
     QFETCH(QString, text);
-    QFETCH(int, lastCaptioned);
-    QFETCH(int, lastValued);
+    QFETCH(int, lastApplied);
     QFETCH(bool, fails);
 
     controller_->onLoad();
@@ -179,11 +182,11 @@ void TestPanelController::updatePassStopsAtTheFirstFailure() {
     for (int relay = 1; relay <= 16; ++relay) {
         const auto& box = view_->box(relay);
         const auto& old = before.boxes.at(static_cast<std::size_t>(relay - 1));
-        const std::u32string docName = U"Doc " + QString::number(relay).toStdU32String();
-        QCOMPARE(box.caption, relay <= lastCaptioned ? docName : old.caption);
-        if (relay > lastValued) {
+        if (relay > lastApplied) {
+            QCOMPARE(box.caption, old.caption);
             QCOMPARE(box.state, old.state);
         } else {
+            QCOMPARE(box.caption, U"Doc " + QString::number(relay).toStdU32String());
             QVERIFY2(box.state != old.state,
                      qPrintable(QStringLiteral("relay %1 kept its state").arg(relay)));
         }

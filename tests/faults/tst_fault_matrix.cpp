@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(faults::Script)
 Q_DECLARE_METATYPE(faults::RelayFaces)
-Q_DECLARE_METATYPE(std::optional<std::u32string>)
 
 namespace {
 
@@ -57,19 +56,14 @@ QStringList panelLines(FakePanelView& view) {
     return lines;
 }
 
-// Relays 1 … applied as the document says; then, when nextCaption is set, the next relay with that
-// caption and its old state; every other relay as prepare() left it.
-QStringList expectedLines(const RelayFaces& document, int applied,
-                          const std::optional<std::u32string>& nextCaption) {
+// Relays 1 … applied as the document says; every other relay as prepare() left it.
+QStringList expectedLines(const RelayFaces& document, int applied) {
     FakePanelView untouched;
     prepare(untouched);
     QStringList lines = panelLines(untouched);
     for (int relay = 1; relay <= applied; ++relay) {
         const auto& face = document.at(static_cast<std::size_t>(relay - 1));
         lines[relay - 1] = faults::relayLine(relay, face.name, face.state);
-    }
-    if (nextCaption) {
-        lines[applied] = faults::relayLine(applied + 1, *nextCaption, panel::checkGrayed);
     }
     return lines;
 }
@@ -120,7 +114,7 @@ private slots:
 
 private:
     void addRow(const char* name, Script script, QStringList statusWrites, const RelayFaces& document,
-                int appliedRelays, std::optional<std::u32string> nextCaption = {}, int requests = 1);
+                int appliedRelays, int requests = 1);
 
     device::CurlGlobal curl_;
     std::unique_ptr<SimProcess> module_;
@@ -138,10 +132,9 @@ void FaultMatrixTest::initTestCase() {
 }
 
 void FaultMatrixTest::addRow(const char* name, Script script, QStringList statusWrites,
-                             const RelayFaces& document, int appliedRelays,
-                             std::optional<std::u32string> nextCaption, int requests) {
+                             const RelayFaces& document, int appliedRelays, int requests) {
     QTest::newRow(name) << true << std::move(script) << std::move(statusWrites) << document << appliedRelays
-                        << std::move(nextCaption) << requests;
+                        << requests;
 }
 
 void FaultMatrixTest::refreshAgainstFaultyModule_data() {
@@ -150,8 +143,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
     QTest::addColumn<QStringList>("statusWrites");
     QTest::addColumn<RelayFaces>("document"); // what the rows that apply a document apply
     QTest::addColumn<int>("appliedRelays");   // relays 1 … N show the document's names and states
-    QTest::addColumn<std::optional<std::u32string>>("nextCaption"); // relay N + 1: this caption, old state
-    QTest::addColumn<int>("requests");                              // request heads the faulty peer reads
+    QTest::addColumn<int>("requests");        // request heads the faulty peer reads
 
     using faults::answer;
     using faults::chunked;
@@ -166,21 +158,20 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
     const std::string xml = "text/xml; charset=utf-8";
     const std::string ok = "HTTP/1.1 200 OK";
     // Not a state document, but the scan still finds a name in it: with no "Relay1" and no "Name>",
-    // relay 1's name is what lies from character 5 to the first "</", and its state, from character 6
-    // on, is not a number.
+    // relay 1's name is what lies from character 5 to the first "</". Its state, from character 6 on,
+    // is not a number, so relay 1 keeps its caption too.
     const std::string html = "<html><body>Not here</body></html>";
-    const std::u32string htmlCaption = U"l><body>Not here";
     const std::string location =
         "Location: http://127.0.0.1:" + redirectTarget_->portText() + "/current_state.xml";
 
     // The peer's socket.
     QTest::newRow("connection refused")
-        << false << Script{} << requestFailed << rows << 0 << std::optional<std::u32string>() << 0;
-    addRow("accepted, request never read", Script{false, {Pause{stall}}}, requestFailed, rows, 0, {}, 0);
+        << false << Script{} << requestFailed << rows << 0 << 0;
+    addRow("accepted, request never read", Script{false, {Pause{stall}}}, requestFailed, rows, 0, 0);
     addRow("accepted, never answered", Script{true, {Pause{stall}}}, requestFailed, rows, 0);
     addRow("closed before any answer", Script{true, {}}, requestFailed, rows, 0);
     addRow("reset before any answer", Script{true, {Reset{}}}, requestFailed, rows, 0);
-    addRow("closed unread, at once", Script{false, {}}, requestFailed, rows, 0, {}, 0);
+    addRow("closed unread, at once", Script{false, {}}, requestFailed, rows, 0, 0);
 
     // The head.
     addRow("closed in the status line", replying("HTTP/1.1 20"), requestFailed, rows, 0);
@@ -224,14 +215,14 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
            0);
     {
         // The client takes the length's word for it: the document ends inside relay 9's state, whose
-        // "</" never comes, so relays 1 … 8 apply and relay 9 gets its name only.
+        // "</" never comes, so relays 1 … 8 apply and relay 9 stays as it was.
         const std::size_t cut = document.find("<Relay9>");
         const std::size_t end = document.find("<State>", cut) + std::string("<State>1").size();
         addRow(
             "Content-Length shorter than the document",
             replying(responseHead(ok, {"Content-Type: text/xml", "Content-Length: " + std::to_string(end)}) +
                      document),
-            notADocument, rows, 8, rows.at(8).name);
+            notADocument, rows, 8);
     }
     addRow("chunked body",
            replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
@@ -280,8 +271,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
 
     // Answers that are not the module's document, and the status codes: never looked at.
     addRow("empty 200 answer", replying(answer(ok, xml, "")), notADocument, rows, 0);
-    addRow("200 answer whose body is HTML", replying(answer(ok, "text/html", html)), notADocument, rows, 0,
-           htmlCaption);
+    addRow("200 answer whose body is HTML", replying(answer(ok, "text/html", html)), notADocument, rows, 0);
     addRow("301 with a state document is that document",
            replying(responseHead("HTTP/1.1 301 Moved Permanently",
                                  {location, "Content-Type: text/xml",
@@ -296,7 +286,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                responseHead("HTTP/1.1 302 Found", {"Location: file:///etc/passwd", "Content-Type: text/html",
                                                    "Content-Length: " + std::to_string(html.size())}) +
                html),
-           notADocument, rows, 0, htmlCaption);
+           notADocument, rows, 0);
     addRow("401 with a state document", replying(answer("HTTP/1.1 401 Unauthorized", xml, document)),
            documentApplied, rows, 16);
     addRow("401 with a plain-text page",
@@ -305,7 +295,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
     addRow("404 with a state document", replying(answer("HTTP/1.1 404 Not Found", xml, document)),
            documentApplied, rows, 16);
     addRow("404 with an HTML page", replying(answer("HTTP/1.1 404 Not Found", "text/html", html)),
-           notADocument, rows, 0, htmlCaption);
+           notADocument, rows, 0);
     addRow("500 with a state document", replying(answer("HTTP/1.1 500 Internal Server Error", xml, document)),
            documentApplied, rows, 16);
     addRow("500 with an empty body", replying(answer("HTTP/1.1 500 Internal Server Error", "text/html", "")),
@@ -357,7 +347,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
     }
 
     // The 16-bit positions. The last sum the scan forms is relay 16's "State>" position plus 6, the
-    // start of its state text: 32767 fits, 32768 is refused, after relay 16's name has been written.
+    // start of its state text: 32767 fits, 32768 is refused, and relay 16 keeps what it had.
     {
         const std::u32string atLimit = documentWithLastStateAt(rows, 32767);
         const std::u32string pastLimit = documentWithLastStateAt(rows, 32768);
@@ -366,7 +356,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         addRow("relay 16's state text at character 32767", replying(answer(ok, xml, utf8(atLimit))),
                documentApplied, rows, 16);
         addRow("relay 16's state text at character 32768", replying(answer(ok, xml, utf8(pastLimit))),
-               notADocument, rows, 15, rows.at(15).name);
+               notADocument, rows, 15);
     }
     {
         // Documents that end with the "</" after relay 16's state, 32767 and 32768 characters long.
@@ -389,7 +379,6 @@ void FaultMatrixTest::refreshAgainstFaultyModule() {
     QFETCH(QStringList, statusWrites);
     QFETCH(RelayFaces, document);
     QFETCH(int, appliedRelays);
-    QFETCH(std::optional<std::u32string>, nextCaption);
     QFETCH(int, requests);
 
     FakePanelView view;
@@ -418,7 +407,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule() {
     QVERIFY2(elapsedMs < quickLimits.totalTimeout.count() + slackMs, qPrintable(QString::number(elapsedMs)));
     QCOMPARE(qStrings(view.statusWrites), statusWrites);
     QVERIFY(controller.userClick());
-    QCOMPARE(panelLines(view), expectedLines(document, appliedRelays, nextCaption));
+    QCOMPARE(panelLines(view), expectedLines(document, appliedRelays));
     if (peer) {
         // One state query, and none from the Click notifications the pass raised.
         QCOMPARE(qStrings(peer->requestLines()), QStringList(qsizetype{requests}, stateQueryLine));
@@ -434,7 +423,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule() {
     module_->clearRequestLog();
     controller.onConnectButtonClick();
     QCOMPARE(qStrings(view.statusWrites), documentApplied);
-    QCOMPARE(panelLines(view), expectedLines(moduleRelays(), 16, {}));
+    QCOMPARE(panelLines(view), expectedLines(moduleRelays(), 16));
     QCOMPARE(module_->requestLog(1), QStringList{stateQuery});
     QVERIFY(controller.userClick());
     QCOMPARE(handles.created, 2);

@@ -26,7 +26,6 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(faults::Script)
 Q_DECLARE_METATYPE(faults::RelayFaces)
-Q_DECLARE_METATYPE(std::optional<std::u32string>)
 
 namespace {
 
@@ -89,18 +88,11 @@ QStringList panelLines(ui::Form1& form) {
     return lines;
 }
 
-// `before` with relays 1 … applied replaced by the document's, and relay applied + 1's caption by
-// nextCaption when that is set.
-QStringList expectedLines(QStringList before, const RelayFaces& document, int applied,
-                          const std::optional<std::u32string>& nextCaption) {
+// `before` with relays 1 … applied replaced by the document's.
+QStringList expectedLines(QStringList before, const RelayFaces& document, int applied) {
     for (int relay = 1; relay <= applied; ++relay) {
         const auto& face = document.at(static_cast<std::size_t>(relay - 1));
         before[relay - 1] = faults::relayLine(relay, face.name, face.state);
-    }
-    if (nextCaption) {
-        const QString old = before[applied];
-        const QString state = old.mid(old.lastIndexOf(QLatin1Char(' ')) + 1);
-        before[applied] = faults::relayLine(applied + 1, *nextCaption, state.toInt());
     }
     return before;
 }
@@ -142,41 +134,40 @@ void WindowFaultsTest::refreshThroughTheWindow_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<RelayFaces>("document");
     QTest::addColumn<int>("appliedRelays");
-    QTest::addColumn<std::optional<std::u32string>>("nextCaption");
 
     using faults::answer;
     const RelayFaces kitchen = faults::numberedRelays(U"Küche ");
     const std::string document = faults::utf8(faults::stateDocument(kitchen));
-    const std::optional<std::u32string> none;
     const auto replying = [](std::string bytes) { return Script{true, {faults::Send{std::move(bytes)}}}; };
 
     QTest::newRow("connection refused")
-        << false << Script{} << QStringLiteral("Error") << kitchen << 0 << none;
+        << false << Script{} << QStringLiteral("Error") << kitchen << 0;
     QTest::newRow("headers, then stall")
         << true
         << Script{true,
                   {faults::Send{faults::responseHead("HTTP/1.1 200 OK",
                                                      {"Content-Type: text/xml", "Content-Length: 100"})},
                    faults::Pause{5000ms}}}
-        << QStringLiteral("Error") << kitchen << 0 << none;
+        << QStringLiteral("Error") << kitchen << 0;
     QTest::newRow("closed in the middle of the body")
         << true
         << replying(faults::responseHead(
                         "HTTP/1.1 200 OK",
                         {"Content-Type: text/xml", "Content-Length: " + std::to_string(document.size())}) +
                     document.substr(0, document.size() / 2))
-        << QStringLiteral("Error") << kitchen << 0 << none;
-    // Relay 1 takes the text from character 5 to the first "</" as its name; its state is no number.
+        << QStringLiteral("Error") << kitchen << 0;
+    // The scan reads the text from character 5 to the first "</" as relay 1's name, but finds no
+    // number for its state: relay 1 keeps its placeholder.
     QTest::newRow("500 with an HTML page")
         << true
         << replying(answer("HTTP/1.1 500 Internal Server Error", "text/html",
                            "<html><body>Not here</body></html>"))
-        << QStringLiteral("Error") << kitchen << 0 << std::optional<std::u32string>(U"l><body>Not here");
+        << QStringLiteral("Error") << kitchen << 0;
     QTest::newRow("state document in ISO-8859-1")
         << true
         << replying(answer("HTTP/1.1 200 OK", "text/xml; charset=iso-8859-1",
                            faults::latin1(faults::stateDocument(kitchen))))
-        << QStringLiteral("Success") << kitchen << 16 << none;
+        << QStringLiteral("Success") << kitchen << 16;
 }
 
 void WindowFaultsTest::refreshThroughTheWindow() {
@@ -185,7 +176,6 @@ void WindowFaultsTest::refreshThroughTheWindow() {
     QFETCH(QString, status);
     QFETCH(RelayFaces, document);
     QFETCH(int, appliedRelays);
-    QFETCH(std::optional<std::u32string>, nextCaption);
 
     CountingObserver handles;
     ui::Form1 form(device::HttpClient(quickLimits, &handles));
@@ -212,7 +202,7 @@ void WindowFaultsTest::refreshThroughTheWindow() {
 
     QVERIFY2(elapsedMs < quickLimits.totalTimeout.count() + slackMs, qPrintable(QString::number(elapsedMs)));
     QCOMPARE(statusText(form), status);
-    QCOMPARE(panelLines(form), expectedLines(before, document, appliedRelays, nextCaption));
+    QCOMPARE(panelLines(form), expectedLines(before, document, appliedRelays));
     if (peer) {
         QCOMPARE(peer->requestLines().size(), std::size_t{1});
     }
@@ -222,7 +212,7 @@ void WindowFaultsTest::refreshThroughTheWindow() {
     aimAt(form, module_->portText().toStdString());
     pressRefresh(form);
     QCOMPARE(statusText(form), QStringLiteral("Success"));
-    QCOMPARE(panelLines(form), expectedLines(before, faults::moduleRelays(), 16, {}));
+    QCOMPARE(panelLines(form), expectedLines(before, faults::moduleRelays(), 16));
 
     QVERIFY(!relayBox(form, 5)->isChecked());
     clickRelay(form, 5);

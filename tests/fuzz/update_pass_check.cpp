@@ -115,33 +115,31 @@ void checkUpdatePass(const std::u32string& document, const ScanRecord& record) {
     controller.onLoad();
     controller.updateValues(document);
 
-    // Every relay whose name the scan found gets its caption; its value only when the scan found a
-    // state that a check box takes, and the pass ends at the first relay without one.
-    std::size_t captioned = 0;
-    std::size_t valued = 0;
+    // A relay is written whole: its caption and value only when the scan found its name and a state that
+    // a check box takes, and the pass ends at the first relay without them.
+    std::size_t written = 0;
     for (const auto& relay : record.relays) {
-        ++captioned;
         if (!relay.state || !isCheckState(*relay.state)) {
             break;
         }
-        ++valued;
+        ++written;
     }
-    const bool applied = record.complete() && valued == record.relays.size();
+    const bool applied = record.complete() && written == record.relays.size();
 
     require(view.lookups.size() <= static_cast<std::size_t>(device::lastRelay),
             "the update pass asks for at most 16 relay boxes");
     for (std::size_t i = 0; i < view.lookups.size(); ++i) {
         require(view.lookups[i] == boxName(i + 1), "the update pass asks for relay1 … relay16 in order");
     }
-    require(view.captions.size() == captioned,
-            "the update pass writes a caption for each name the scan found");
+    require(view.captions.size() == written,
+            "the update pass writes a caption only for a relay whose state its box took");
     for (std::size_t i = 0; i < view.captions.size(); ++i) {
         require(view.captions[i].first == static_cast<RelayIndex>(i + 1) &&
                     view.captions[i].second == record.relays[i].name,
                 "the update pass writes relay N's name into relay N's box, in order");
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(device::lastRelay); ++i) {
-        const CheckState expected = i < valued ? *record.relays[i].state : panel::checkClear;
+        const CheckState expected = i < written ? *record.relays[i].state : panel::checkClear;
         require(view.valueOf(i) == expected, "the update pass sets the values the scan found, and no others");
     }
     require(applied ? view.statusTexts.empty()

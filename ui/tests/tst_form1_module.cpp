@@ -259,14 +259,11 @@ void TestForm1Module::wrongPasswordShowsError() {
 
     pressRefresh(form);
 
-    // The module refuses with an error page, which holds no relay markers: the scan takes relay 1's
-    // name from the page's text, then finds no state and stops. Nothing else changes.
+    // The module refuses with an error page, which holds no relay markers: the scan reads a "name"
+    // for relay 1 from the page's markup but finds no state, so not even relay 1 changes.
     QCOMPARE(requests(1), QStringList{QStringLiteral("GET /current_state.xml?pw=wrong&")});
     QCOMPARE(status(form), QStringLiteral("Error"));
-    const QStringList after = panelState(form);
-    QCOMPARE(after.mid(1), before.mid(1));
-    QVERIFY2(after.at(0).contains(QStringLiteral("401")), qPrintable(after.at(0)));
-    QCOMPARE(box(form, 1)->checkState(), Qt::Unchecked);
+    QCOMPARE(panelState(form), before);
 }
 
 QTEST_MAIN(TestForm1Module)
