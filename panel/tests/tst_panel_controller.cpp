@@ -146,7 +146,8 @@ void TestPanelController::updatePassStopsAtTheFirstFailure_data() {
 
     auto threeAtFour = states;
     threeAtFour[3] = U"3";
-    QTest::newRow("box refuses 3 at relay 4") << QString::fromStdU32String(document(threeAtFour)) << 3 << true;
+    QTest::newRow("box refuses 3 at relay 4")
+        << QString::fromStdU32String(document(threeAtFour)) << 3 << true;
 
     auto negativeAtOne = states;
     negativeAtOne[0] = U"-1";

@@ -165,8 +165,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         "Location: http://127.0.0.1:" + redirectTarget_->portText() + "/current_state.xml";
 
     // The peer's socket.
-    QTest::newRow("connection refused")
-        << false << Script{} << requestFailed << rows << 0 << 0;
+    QTest::newRow("connection refused") << false << Script{} << requestFailed << rows << 0 << 0;
     addRow("accepted, request never read", Script{false, {Pause{stall}}}, requestFailed, rows, 0, 0);
     addRow("accepted, never answered", Script{true, {Pause{stall}}}, requestFailed, rows, 0);
     addRow("closed before any answer", Script{true, {}}, requestFailed, rows, 0);

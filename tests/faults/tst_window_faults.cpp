@@ -140,8 +140,7 @@ void WindowFaultsTest::refreshThroughTheWindow_data() {
     const std::string document = faults::utf8(faults::stateDocument(kitchen));
     const auto replying = [](std::string bytes) { return Script{true, {faults::Send{std::move(bytes)}}}; };
 
-    QTest::newRow("connection refused")
-        << false << Script{} << QStringLiteral("Error") << kitchen << 0;
+    QTest::newRow("connection refused") << false << Script{} << QStringLiteral("Error") << kitchen << 0;
     QTest::newRow("headers, then stall")
         << true
         << Script{true,
