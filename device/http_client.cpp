@@ -1,5 +1,7 @@
 #include "http_client.h"
 
+#include "response_head.h"
+
 #include <algorithm>
 #include <array>
 #include <curl/curl.h>
@@ -43,21 +45,12 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return bytes;
 }
 
-// libcurl takes a connection closed inside the response head for a complete answer with no body, so
-// the head's blank line is looked for here. A new status line (after a 1xx answer) starts over.
-struct HeadSink {
-    bool complete = false;
-};
-
+// Returning less than was offered stops the transfer at once: with lengths that disagree, waiting for
+// the longer one would only run into the time-out.
 std::size_t noteHeaderLine(char* data, std::size_t size, std::size_t count, void* userData) {
-    auto& head = *static_cast<HeadSink*>(userData);
-    const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-        head.complete = false;
-    } else if (line == "\r\n" || line == "\n") {
-        head.complete = true;
-    }
-    return size * count;
+    auto& head = *static_cast<ResponseHead*>(userData);
+    head.addLine(std::string_view(data, size * count));
+    return head.conflictingLengths() ? 0 : size * count;
 }
 
 long clampedMilliseconds(std::chrono::milliseconds value) {
@@ -69,7 +62,7 @@ long clampedMilliseconds(std::chrono::milliseconds value) {
 
 // Every option must take, or the request is not made the way we intend.
 bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, BodySink& sink,
-               HeadSink& head) {
+               ResponseHead& head) {
     // libcurl reads the URL as a C string: whatever follows a NUL would silently not be sent.
     if (url.find('\0') != std::string::npos) {
         return false;
@@ -111,11 +104,11 @@ std::optional<HttpResponse> HttpClient::get(const std::string& url) const {
 
     BodySink sink;
     sink.maxBytes = limits_.maxBodyBytes;
-    HeadSink head;
+    ResponseHead head;
     if (!configure(handle.get(), url, limits_, sink, head)) {
         return std::nullopt;
     }
-    if (curl_easy_perform(handle.get()) != CURLE_OK || !head.complete) {
+    if (curl_easy_perform(handle.get()) != CURLE_OK || !head.complete() || head.conflictingLengths()) {
         return std::nullopt;
     }
 

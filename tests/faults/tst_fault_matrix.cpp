@@ -223,6 +223,29 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                      document),
             notADocument, rows, 8);
     }
+    {
+        const std::string length = "Content-Length: " + std::to_string(document.size());
+        addRow("Content-Length given twice alike",
+               replying(responseHead(ok, {"Content-Type: text/xml", length, length}) + document),
+               documentApplied, rows, 16);
+        addRow("Content-Length as a list of one length",
+               replying(responseHead(
+                            ok, {"Content-Type: text/xml", length + ", " + std::to_string(document.size())}) +
+                        document),
+               documentApplied, rows, 16);
+        // Which of two lengths is the answer's cannot be told: the whole body or a part of it.
+        addRow("two Content-Length values that differ",
+               replying(responseHead(ok, {"Content-Type: text/xml", length,
+                                          "Content-Length: " + std::to_string(document.size() / 2)}) +
+                        document),
+               requestFailed, rows, 0);
+        addRow("a Content-Length list of two lengths",
+               replying(responseHead(ok, {"Content-Type: text/xml",
+                                          "Content-Length: " + std::to_string(document.size() / 2) + ", " +
+                                              std::to_string(document.size())}) +
+                        document),
+               requestFailed, rows, 0);
+    }
     addRow("chunked body",
            replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
                     chunked(document, 97)),

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace device {
+
+// Follows the header lines of an answer as libcurl hands them over, one at a time, for what libcurl
+// itself lets through: a connection closed inside the head (which it takes for a complete answer with
+// no body) and Content-Length values that disagree (of which it takes one and reads on).
+class ResponseHead {
+public:
+    // One line, with its line ending. A new status line (after a 1xx answer) starts over.
+    void addLine(std::string_view line);
+
+    // The blank line that ends the head has arrived.
+    [[nodiscard]] bool complete() const { return complete_; }
+    // Two Content-Length values, in separate fields or in one comma-separated list, name different
+    // lengths: the answer's end cannot be told.
+    [[nodiscard]] bool conflictingLengths() const { return conflictingLengths_; }
+
+private:
+    void noteContentLength(std::string_view value);
+
+    bool complete_ = false;
+    bool conflictingLengths_ = false;
+    std::optional<std::string> contentLength_; // the first value seen, leading zeros dropped
+};
+
+} // namespace device

@@ -1,0 +1,66 @@
+#include "device/response_head.h"
+
+#include <QTest>
+
+// Header lines as libcurl hands them over, and what the head makes of them.
+class ResponseHeadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void followsTheHead_data();
+    void followsTheHead();
+};
+
+void ResponseHeadTest::followsTheHead_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<bool>("conflicting");
+
+    const QString ok = QStringLiteral("HTTP/1.1 200 OK\r\n");
+    const QString end = QStringLiteral("\r\n");
+    const auto length = [](const char* value) { return QStringLiteral("Content-Length: %1\r\n").arg(value); };
+
+    QTest::newRow("no headers") << QStringList{ok, end} << true << false;
+    QTest::newRow("cut before the blank line") << QStringList{ok, length("12")} << false << false;
+    QTest::newRow("bare LF ends the head") << QStringList{ok, QStringLiteral("\n")} << true << false;
+    QTest::newRow("one length") << QStringList{ok, length("12"), end} << true << false;
+    QTest::newRow("the same length twice")
+        << QStringList{ok, length("12"), length("12"), end} << true << false;
+    QTest::newRow("the same length with leading zeros")
+        << QStringList{ok, length("12"), length("0012"), end} << true << false;
+    QTest::newRow("two lengths") << QStringList{ok, length("12"), length("13"), end} << true << true;
+    QTest::newRow("two lengths, other letter case")
+        << QStringList{ok, length("12"), QStringLiteral("content-LENGTH:13\r\n"), end} << true << true;
+    QTest::newRow("a list of one length") << QStringList{ok, length("12, 12"), end} << true << false;
+    QTest::newRow("a list with an empty element") << QStringList{ok, length("12, ,12"), end} << true << false;
+    QTest::newRow("a list of two lengths") << QStringList{ok, length("12,13"), end} << true << true;
+    QTest::newRow("zero and empty agree")
+        << QStringList{ok, length("0"), length("000"), end} << true << false;
+    QTest::newRow("a length and a word")
+        << QStringList{ok, length("12"), length("twelve"), end} << true << true;
+    QTest::newRow("lengths of an interim answer are forgotten")
+        << QStringList{QStringLiteral("HTTP/1.1 100 Continue\r\n"), length("5"), end, ok, length("12"), end}
+        << true << false;
+    QTest::newRow("a length in the trailers is no part of the head")
+        << QStringList{ok, QStringLiteral("Transfer-Encoding: chunked\r\n"), length("12"), end, length("13"),
+                       end}
+        << true << false;
+    QTest::newRow("other fields that end in Content-Length")
+        << QStringList{ok, length("12"), QStringLiteral("X-Content-Length: 13\r\n"), end} << true << false;
+}
+
+void ResponseHeadTest::followsTheHead() {
+    QFETCH(QStringList, lines);
+    QFETCH(bool, complete);
+    QFETCH(bool, conflicting);
+
+    device::ResponseHead head;
+    for (const QString& line : lines) {
+        head.addLine(line.toStdString());
+    }
+    QCOMPARE(head.complete(), complete);
+    QCOMPARE(head.conflictingLengths(), conflicting);
+}
+
+QTEST_APPLESS_MAIN(ResponseHeadTest)
+#include "test_response_head.moc"
