@@ -158,7 +158,7 @@ public:
         const device::DeviceSettings settings{"127.0.0.1", std::to_string(closed_.port()), "relay"};
         bool ok = true;
         const auto panel = [this, &settings, &ok] {
-            ok = device::httpRequest(settings, {}, panel_.window()).empty() && ok;
+            ok = device::httpRequest(settings, {}, panel_.window()).isEmpty() && ok;
         };
         const auto baseline = [this, &ok] { ok = !bench::rawGet(refusedUrl_).has_value() && ok; };
         panel();

@@ -1,6 +1,8 @@
 // Reading a state document: the panel's decoding and full 16-relay scan against decoding and a plain
-// forward search for the same markers, on a 2 KB and a 32 KB document.
+// forward search for the same markers, on a 2 KB and a 32 KB document; and the panel's decoding alone
+// against a hand-written UTF-8 decoder on the 2 KB one.
 #include "baselines/plain_scan.h"
+#include "baselines/plain_utf8.h"
 #include "device/body_decoding.h"
 #include "device/state_scanner.h"
 #include "support/bench_options.h"
@@ -21,6 +23,7 @@ struct ScanDocument {
 };
 constexpr std::array scanDocuments{ScanDocument{"scan_2k", std::size_t{2} * 1024},
                                    ScanDocument{"scan_32k", std::size_t{32} * 1024}};
+constexpr ScanDocument decodeDocument{"decode_2k", std::size_t{2} * 1024};
 
 // What the update pass does with a document short of writing to the window: decode it, then scan
 // relays 1 … 16 in order, handing each name and state on as it comes. False when the scan fails.
@@ -45,14 +48,14 @@ template <typename Sink> bool panelScan(std::string_view bytes, Sink&& sink) {
 }
 
 std::u32string codePoints(const std::string& utf8) {
-    return device::decodeBody(utf8, contentType).value_or(std::u32string{});
+    return QString::fromUtf8(utf8).toStdU32String();
 }
 
 // Both sides must find every relay's name and state, or the figure measures a failure.
 bool bothRead(const std::string& document, const bench::RelayEntries& entries) {
     std::vector<std::pair<std::u32string, int>> panel;
-    const bool panelRead = panelScan(document, [&panel](const std::u32string& name, std::int16_t state) {
-        panel.emplace_back(name, state);
+    const bool panelRead = panelScan(document, [&panel](QStringView name, std::int16_t state) {
+        panel.emplace_back(name.toString().toStdU32String(), state);
     });
     std::u32string text;
     const auto plain = bench::plainScan(document, text);
@@ -69,27 +72,9 @@ bool bothRead(const std::string& document, const bench::RelayEntries& entries) {
     return true;
 }
 
-void scanFigure(benchmark::State& state, const std::string& key, std::size_t bytes,
-                const bench::BenchOptions& options, bench::FigureFile& figures, bool& failed) {
-    const bench::RelayEntries entries = bench::firstEntries();
-    const std::string document = bench::stateDocument(entries, bytes);
-    if (document.size() != bytes || !bothRead(document, entries)) {
-        failed = true;
-        state.SkipWithError("the document is not read in full by both sides");
-        return;
-    }
-    const auto panel = [&document] {
-        benchmark::DoNotOptimize(panelScan(document, [](const std::u32string& name, std::int16_t relayState) {
-            benchmark::DoNotOptimize(name.data());
-            benchmark::DoNotOptimize(relayState);
-        }));
-    };
-    const auto baseline = [&document] {
-        // A fresh buffer per document, as each answer that arrives needs one.
-        std::u32string text;
-        benchmark::DoNotOptimize(bench::plainScan(document, text));
-        benchmark::DoNotOptimize(text);
-    };
+template <typename Panel, typename Baseline>
+void measure(benchmark::State& state, const std::string& key, const bench::BenchOptions& options,
+             bench::FigureFile& figures, const Panel& panel, const Baseline& baseline) {
     const auto pairs = static_cast<std::size_t>(state.max_iterations);
     for (std::size_t i = 0; i < options.warmUpPairs; ++i) {
         panel();
@@ -104,6 +89,51 @@ void scanFigure(benchmark::State& state, const std::string& key, std::size_t byt
     state.counters["base_us"] = figure.baselineMedian;
     state.counters["ratio"] = figure.baselineMedian > 0 ? figure.panelMedian / figure.baselineMedian : 0;
     figures.add(figure);
+}
+
+void scanFigure(benchmark::State& state, const std::string& key, std::size_t bytes,
+                const bench::BenchOptions& options, bench::FigureFile& figures, bool& failed) {
+    const bench::RelayEntries entries = bench::firstEntries();
+    const std::string document = bench::stateDocument(entries, bytes);
+    if (document.size() != bytes || !bothRead(document, entries)) {
+        failed = true;
+        state.SkipWithError("the document is not read in full by both sides");
+        return;
+    }
+    const auto panel = [&document] {
+        benchmark::DoNotOptimize(panelScan(document, [](QStringView name, std::int16_t relayState) {
+            benchmark::DoNotOptimize(name.data());
+            benchmark::DoNotOptimize(relayState);
+        }));
+    };
+    const auto baseline = [&document] {
+        // A fresh buffer per document, as each answer that arrives needs one.
+        std::u32string text;
+        benchmark::DoNotOptimize(bench::plainScan(document, text));
+        benchmark::DoNotOptimize(text);
+    };
+    measure(state, key, options, figures, panel, baseline);
+}
+
+// Both decoders must give the same text, or the figure compares different work.
+void decodeFigure(benchmark::State& state, const bench::BenchOptions& options, bench::FigureFile& figures,
+                  bool& failed) {
+    const std::string document = bench::stateDocument(bench::firstEntries(), decodeDocument.bytes);
+    const auto decoded = device::decodeBody(document, contentType);
+    std::u32string plain;
+    if (document.size() != decodeDocument.bytes || !decoded || !bench::decodeUtf8(document, plain) ||
+        decoded->toStdU32String() != plain) {
+        failed = true;
+        state.SkipWithError("the two decoders do not agree on the document");
+        return;
+    }
+    const auto panel = [&document] { benchmark::DoNotOptimize(device::decodeBody(document, contentType)); };
+    const auto baseline = [&document] {
+        std::u32string text;
+        benchmark::DoNotOptimize(bench::decodeUtf8(document, text));
+        benchmark::DoNotOptimize(text);
+    };
+    measure(state, std::string(decodeDocument.key), options, figures, panel, baseline);
 }
 
 } // namespace
@@ -131,6 +161,13 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark(decodeDocument.key.data(),
+                                 [&options, &figures, &failed](benchmark::State& state) {
+                                     decodeFigure(state, *options, figures, failed);
+                                 })
+        ->Iterations(pairs)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!options->figuresPath.empty() && !figures.write(options->figuresPath)) {

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QString>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace device {
 
-// Decodes a response body to code points using the charset named in its Content-Type value (UTF-8,
-// ISO-8859-1 and US-ASCII with their common aliases); UTF-8 when none is named. A leading UTF-8
-// byte-order mark is dropped. nullopt for bytes that are invalid in that charset or an unknown charset.
-[[nodiscard]] std::optional<std::u32string> decodeBody(std::string_view bytes, std::string_view contentType);
+// Decodes a response body to text the way a web browser's request object does:
+//   1. a byte-order mark (UTF-8, UTF-16LE, UTF-16BE) decides, whatever else the answer says;
+//   2. otherwise the charset parameter of the Content-Type value, under any label ICU knows;
+//   3. otherwise the encoding of the XML declaration the body starts with;
+//   4. otherwise UTF-8.
+// Malformed or truncated sequences become U+FFFD. nullopt only for a charset no converter knows.
+[[nodiscard]] std::optional<QString> decodeBody(std::string_view bytes, std::string_view contentType);
 
 } // namespace device

@@ -7,7 +7,7 @@
 namespace device {
 namespace {
 
-std::optional<std::u32string> fetchText(const std::string& url, const HttpClient& client) {
+std::optional<QString> fetchText(const std::string& url, const HttpClient& client) {
     const auto response = client.get(url);
     if (!response) {
         return std::nullopt;
@@ -29,11 +29,11 @@ std::string composeUrl(const DeviceSettings& settings, const std::string& param)
     return url;
 }
 
-std::u32string httpRequest(const DeviceSettings& settings, const std::string& param, StatusSink& status,
-                           const HttpClient& client) {
+QString httpRequest(const DeviceSettings& settings, const std::string& param, StatusSink& status,
+                    const HttpClient& client) {
     // The one failure path: whatever goes wrong, including running out of memory, ends as "Error"
     // with the empty text, and nothing leaves this function.
-    std::optional<std::u32string> text;
+    std::optional<QString> text;
     try {
         text = fetchText(composeUrl(settings, param), client);
     } catch (...) {
@@ -44,7 +44,7 @@ std::u32string httpRequest(const DeviceSettings& settings, const std::string& pa
     } catch (...) {
         // The status line is the only report there is; a sink that fails leaves nothing to tell.
     }
-    return text ? std::move(*text) : std::u32string{};
+    return text ? std::move(*text) : QString{};
 }
 
 } // namespace device

@@ -3,6 +3,7 @@
 #include "device_types.h"
 #include "http_client.h"
 
+#include <QString>
 #include <string>
 
 namespace device {
@@ -12,7 +13,7 @@ namespace device {
 
 // The panel's one exchange with the module: GET the composed URL, report "Success" or "Error" to
 // status, and return the decoded body, or the empty text after any failure. Never throws.
-[[nodiscard]] std::u32string httpRequest(const DeviceSettings& settings, const std::string& param,
+[[nodiscard]] QString httpRequest(const DeviceSettings& settings, const std::string& param,
                                          StatusSink& status, const HttpClient& client = HttpClient{});
 
 } // namespace device

@@ -2,90 +2,125 @@
 
 #include <array>
 #include <limits>
-#include <string>
+#include <string_view>
 
 namespace device {
 namespace {
 
-// Positions are worked out in a wider type and only then narrowed, so that an overflow is caught
-// instead of wrapping.
-using WidePosition = std::int64_t;
+// A position in UTF-16 code units, 1-based; 0 means not found.
+using UnitPosition = qsizetype;
 
-constexpr std::u32string_view nameMarker = U"Name>";
-constexpr std::u32string_view stateMarker = U"State>";
-constexpr std::u32string_view closeMarker = U"</";
+constexpr qsizetype maxPosition = std::numeric_limits<TextPosition>::max();
 
-std::optional<TextPosition> narrow(WidePosition x) {
-    if (x < std::numeric_limits<TextPosition>::min() || x > std::numeric_limits<TextPosition>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<TextPosition>(x);
+constexpr std::string_view nameMarker = "Name>";
+constexpr std::string_view stateMarker = "State>";
+constexpr std::string_view closeMarker = "</";
+
+qsizetype length(std::string_view marker) {
+    return static_cast<qsizetype>(marker.size());
 }
 
-WidePosition length(std::u32string_view text) {
-    return static_cast<WidePosition>(text.size());
+// Whether `at` is a character position the scan can hold, that is, at most 32767. Positions count
+// characters, so each character outside the BMP before `at` counts once, not as its two units. Units
+// are never fewer than characters, so only a unit position past the limit needs counting.
+bool fits(QStringView text, UnitPosition at) {
+    if (at <= maxPosition) {
+        return true;
+    }
+    if (at > 2 * (maxPosition + 1)) {
+        return false; // a character is at most two units
+    }
+    const qsizetype before = std::min(at - 1, text.size());
+    qsizetype secondUnits = 0;
+    for (qsizetype i = 0; i < before; ++i) {
+        secondUnits += text[i].isLowSurrogate() ? 1 : 0;
+    }
+    return at - secondUnits <= maxPosition;
 }
 
-// 1-based position of the first key at or after from; 0 when there is none or from lies past the end.
-WidePosition find(std::u32string_view text, std::u32string_view key, WidePosition from) {
-    if (from < 1) {
-        from = 1;
+// The unit position of character `character`, a small number, for the fixed positions a marker that
+// is not found leads to. Past the end, every character counts as one unit.
+UnitPosition unitPositionOfCharacter(QStringView text, qsizetype character) {
+    UnitPosition unit = 1;
+    for (qsizetype i = 1; i < character; ++i) {
+        const bool pair = unit < text.size() && text[unit - 1].isHighSurrogate() && text[unit].isLowSurrogate();
+        unit += pair ? 2 : 1;
     }
-    if (from > length(text)) {
+    return unit;
+}
+
+// The position of the first key at or after from; 0 when there is none or from lies past the end.
+// Each candidate is found by its first character, which Qt's search finds many at a time.
+UnitPosition find(QStringView text, std::string_view key, UnitPosition from) {
+    from = std::max<UnitPosition>(from, 1);
+    if (from > text.size()) {
         return 0;
     }
-    const auto found = text.find(key, static_cast<std::size_t>(from - 1));
-    return found == std::u32string_view::npos ? 0 : static_cast<WidePosition>(found) + 1;
-}
-
-std::u32string_view tail(std::u32string_view text, WidePosition from) {
-    if (from > length(text)) {
-        return {};
+    const QChar first = QLatin1Char(key.front());
+    const std::string_view rest = key.substr(1);
+    for (qsizetype at = text.indexOf(first, from - 1); at >= 0; at = text.indexOf(first, at + 1)) {
+        if (text.size() - at - 1 < length(rest)) {
+            return 0;
+        }
+        bool matches = true;
+        for (std::size_t k = 0; k < rest.size() && matches; ++k) {
+            matches = text[at + 1 + static_cast<qsizetype>(k)] == QLatin1Char(rest[k]);
+        }
+        if (matches) {
+            return at + 1;
+        }
     }
-    return text.substr(static_cast<std::size_t>(from - 1));
+    return 0;
 }
 
-// Narrowed find, since every position the scan keeps must fit a TextPosition.
-std::optional<TextPosition> findNarrow(std::u32string_view text, std::u32string_view key, WidePosition from) {
-    return narrow(find(text, key, from));
+QStringView tail(QStringView text, UnitPosition from) {
+    return from > text.size() ? QStringView{} : text.sliced(from - 1);
+}
+
+// Where the scan goes on after a marker: just past it, or, when it was not found, the character
+// position the marker's length gives.
+std::optional<UnitPosition> after(QStringView text, UnitPosition found, std::string_view marker) {
+    const UnitPosition next =
+        found == 0 ? unitPositionOfCharacter(text, length(marker)) : found + length(marker);
+    return fits(text, next) ? std::optional(next) : std::nullopt;
 }
 
 // The text from `from` up to (not including) the next "</"; nullopt when no "</" follows.
-std::optional<std::u32string_view> fieldAt(std::u32string_view text, TextPosition from) {
-    const auto rest = tail(text, from);
-    const auto end = findNarrow(rest, closeMarker, 1);
-    if (!end || *end == 0) {
+std::optional<QStringView> fieldAt(QStringView text, UnitPosition from) {
+    const QStringView rest = tail(text, from);
+    const UnitPosition end = find(rest, closeMarker, 1);
+    if (end == 0 || !fits(rest, end)) {
         return std::nullopt;
     }
-    return rest.substr(0, static_cast<std::size_t>(*end - 1));
+    return rest.first(end - 1);
 }
 
-bool isBlank(char32_t c) {
-    return c == U' ' || c == U'\t';
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
 }
 
 // Optionally signed decimal integer with blanks around it, within the 16-bit range.
-std::optional<std::int16_t> parseState(std::u32string_view text) {
+std::optional<std::int16_t> parseState(QStringView text) {
     while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
+        text = text.sliced(1);
     }
     while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
+        text.chop(1);
     }
     bool negative = false;
-    if (!text.empty() && (text.front() == U'+' || text.front() == U'-')) {
-        negative = text.front() == U'-';
-        text.remove_prefix(1);
+    if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
     }
     if (text.empty()) {
         return std::nullopt;
     }
     std::int32_t magnitude = 0;
-    for (const char32_t c : text) {
-        if (c < U'0' || c > U'9') {
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
             return std::nullopt;
         }
-        magnitude = magnitude * 10 + static_cast<std::int32_t>(c - U'0');
+        magnitude = magnitude * 10 + (c.unicode() - u'0');
         if (magnitude > 32768) {
             return std::nullopt;
         }
@@ -98,54 +133,38 @@ std::optional<std::int16_t> parseState(std::u32string_view text) {
 }
 
 // The marker that starts relay N's part of the document, "Relay" followed by N.
-constexpr std::array<std::u32string_view, lastRelay> relayKeys{
-    U"Relay1", U"Relay2",  U"Relay3",  U"Relay4",  U"Relay5",  U"Relay6",  U"Relay7",  U"Relay8",
-    U"Relay9", U"Relay10", U"Relay11", U"Relay12", U"Relay13", U"Relay14", U"Relay15", U"Relay16",
+constexpr std::array<std::string_view, lastRelay> relayKeys{
+    "Relay1", "Relay2",  "Relay3",  "Relay4",  "Relay5",  "Relay6",  "Relay7",  "Relay8",
+    "Relay9", "Relay10", "Relay11", "Relay12", "Relay13", "Relay14", "Relay15", "Relay16",
 };
 
 } // namespace
 
-StateScanner::StateScanner(std::u32string_view sourceString)
+StateScanner::StateScanner(QStringView sourceString)
     : sourceString_(sourceString) {}
 
-std::optional<std::u32string> StateScanner::scanName(RelayIndex relay) {
+std::optional<QStringView> StateScanner::scanName(RelayIndex relay) {
     // A missing "Relay" or "Name>" marker is not an error: the search simply goes on from where the
     // zero position leads, exactly as the module's documents have always been read.
     if (relay < firstRelay || relay > lastRelay) {
         return std::nullopt; // the module has no such relay
     }
-    const std::u32string_view key = relayKeys[static_cast<std::size_t>(relay - firstRelay)];
-    const auto relayAt = findNarrow(sourceString_, key, cursor_);
-    if (!relayAt) {
-        return std::nullopt;
-    }
-    const auto afterKey = narrow(WidePosition{*relayAt} + length(key));
+    const std::string_view key = relayKeys[static_cast<std::size_t>(relay - firstRelay)];
+    const auto afterKey = after(sourceString_, find(sourceString_, key, cursor_), key);
     if (!afterKey) {
         return std::nullopt;
     }
-    const auto nameAt = findNarrow(sourceString_, nameMarker, *afterKey);
-    if (!nameAt) {
-        return std::nullopt;
-    }
-    const auto nameStart = narrow(WidePosition{*nameAt} + length(nameMarker));
+    const auto nameStart = after(sourceString_, find(sourceString_, nameMarker, *afterKey), nameMarker);
     if (!nameStart) {
         return std::nullopt;
     }
     nameStart_ = *nameStart;
-    const auto name = fieldAt(sourceString_, nameStart_);
-    if (!name) {
-        return std::nullopt;
-    }
-    return std::u32string(*name);
+    return fieldAt(sourceString_, nameStart_);
 }
 
 std::optional<std::int16_t> StateScanner::scanState() {
     // Searched from just after "Name>", so a "State>" inside the name counts.
-    const auto stateAt = findNarrow(sourceString_, stateMarker, nameStart_);
-    if (!stateAt) {
-        return std::nullopt;
-    }
-    const auto stateStart = narrow(WidePosition{*stateAt} + length(stateMarker));
+    const auto stateStart = after(sourceString_, find(sourceString_, stateMarker, nameStart_), stateMarker);
     if (!stateStart) {
         return std::nullopt;
     }

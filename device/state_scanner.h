@@ -2,14 +2,14 @@
 
 #include "device_types.h"
 
+#include <QStringView>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace device {
 
-// A 1-based character position; 0 means not found.
+// A 1-based character position; 0 means not found. The scan keeps its positions within this type's
+// range: a document whose markers lie beyond character 32767 fails.
 using TextPosition = std::int16_t;
 
 // Finds each relay's name and state in the module's state document by plain forward text search.
@@ -17,15 +17,18 @@ using TextPosition = std::int16_t;
 // is not used again. The document must outlive the scanner.
 class StateScanner {
 public:
-    explicit StateScanner(std::u32string_view sourceString);
+    explicit StateScanner(QStringView sourceString);
 
-    [[nodiscard]] std::optional<std::u32string> scanName(RelayIndex relay);
+    // A view into the document.
+    [[nodiscard]] std::optional<QStringView> scanName(RelayIndex relay);
     [[nodiscard]] std::optional<std::int16_t> scanState();
 
 private:
-    std::u32string_view sourceString_;
-    TextPosition cursor_ = 1;
-    TextPosition nameStart_ = 0;
+    // Positions are kept in UTF-16 code units, 1-based; they count one more than the characters for
+    // every character outside the BMP before them, which only matters for the range check.
+    QStringView sourceString_;
+    qsizetype cursor_ = 1;
+    qsizetype nameStart_ = 0;
 };
 
 } // namespace device

@@ -32,7 +32,7 @@ std::string relayBoxName(RelayIndex relay) {
 // written whole or not at all: its caption changes only once its state has been read and its box has
 // taken it, so an error page or a cut-off document never leaves markup as a name or a new name beside
 // an old state.
-bool applyDocument(PanelView& view, const std::u32string& sourceString) {
+bool applyDocument(PanelView& view, const QString& sourceString) {
     device::StateScanner scanner(sourceString);
     for (RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         RelayBox* box = view.findRelayBox(relayBoxName(relay));
@@ -85,14 +85,14 @@ void PanelController::onRelayClick(RelayIndex relay) {
 void PanelController::exchange(const std::string& param) {
     try {
         const device::DeviceSettings settings{view_.ipText(), view_.portText(), view_.passwordText()};
-        const std::u32string response = device::httpRequest(settings, param, view_, client_);
+        const QString response = device::httpRequest(settings, param, view_, client_);
         updateValues(response);
     } catch (...) {
         view_.setStatusText(device::statusError);
     }
 }
 
-void PanelController::updateValues(const std::u32string& sourceString) {
+void PanelController::updateValues(const QString& sourceString) {
     const UserClickRestorer guard(userClick_);
     bool applied = false;
     try {

@@ -19,7 +19,7 @@ public:
     // The Value of relay N's box has changed, by the user or by the program.
     void onRelayClick(RelayIndex relay);
 
-    void updateValues(const std::u32string& sourceString);
+    void updateValues(const QString& sourceString);
 
     [[nodiscard]] bool userClick() const { return userClick_; }
 

@@ -2,6 +2,7 @@
 
 #include "device/device_types.h"
 
+#include <QStringView>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ public:
     // box's Click notification, exactly as a user's click does.
     [[nodiscard]] virtual bool setValue(CheckState value) = 0;
     // Shown exactly as written.
-    virtual void setCaption(std::u32string_view caption) = 0;
+    virtual void setCaption(QStringView caption) = 0;
 };
 
 // The window as the panel's logic sees it. The status line is the StatusSink part. The window raises

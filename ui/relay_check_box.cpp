@@ -50,16 +50,16 @@ bool RelayCheckBox::setValue(panel::CheckState value) {
     return true;
 }
 
-void RelayCheckBox::setCaption(std::u32string_view caption) {
+void RelayCheckBox::setCaption(QStringView caption) {
     // Most update passes bring the names the boxes already show; those cost a comparison only.
     if (caption == caption_) {
         return;
     }
-    setCaptionText(QString::fromUcs4(caption.data(), static_cast<qsizetype>(caption.size())));
+    setCaptionText(caption.toString());
 }
 
 void RelayCheckBox::setCaptionText(const QString& caption) {
-    caption_ = caption.toStdU32String();
+    caption_ = caption;
     QString text = caption;
     setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
     // Screen readers read the caption as written. Without a caption Qt would name the box after its

@@ -19,7 +19,7 @@ public:
 
     [[nodiscard]] panel::CheckState value() const override;
     [[nodiscard]] bool setValue(panel::CheckState value) override;
-    void setCaption(std::u32string_view caption) override;
+    void setCaption(QStringView caption) override;
 
     // Shows the text as written: an "&" is a character, never a mnemonic.
     void setCaptionText(const QString& caption);
@@ -30,7 +30,7 @@ protected:
     void nextCheckState() override;
 
 private:
-    std::u32string caption_; // as last written, before "&" is doubled for Qt
+    QString caption_; // as last written, before "&" is doubled for Qt
 };
 
 } // namespace ui

@@ -8,6 +8,7 @@
 
 using device_test::describeText;
 
+// Expected texts are written as code points; failure is nullopt.
 using Decoded = std::optional<std::u32string>;
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(Decoded)
@@ -22,7 +23,7 @@ std::string bytes(const char* data, std::size_t size) {
     return {data, size};
 }
 
-// "\xE4" and friends: every byte from 0x80 to 0xFF as ISO-8859-1 gives the code point of that value.
+// Every byte from 0x80 to 0xFF, which ISO-8859-1 turns into the code point of the same value.
 std::string highBytes() {
     std::string out;
     for (int b = 0x80; b <= 0xFF; ++b) {
@@ -46,8 +47,18 @@ std::string repeatedBytes(const std::string& unit, std::size_t count) {
     return out;
 }
 
+std::u32string replacements(std::size_t count) {
+    return std::u32string(count, U'\uFFFD'); // NOLINT(modernize-return-braced-init-list)
+}
+
+const std::string latin1Kitchen = "K\xFC"
+                                  "che";
+
 } // namespace
 
+// How a body's bytes become text: a byte-order mark decides; otherwise the Content-Type's charset;
+// otherwise the XML declaration's encoding; otherwise UTF-8. Bad sequences become U+FFFD, and only a
+// charset no converter knows fails.
 class BodyDecodingTest : public QObject {
     Q_OBJECT
 
@@ -69,7 +80,101 @@ void BodyDecodingTest::decodes_data() {
         Decoded expected;
     };
     const std::vector<Row> rows{
-        // no charset named: UTF-8
+        // 1. A byte-order mark decides, whatever the label says.
+        {"UTF-8 mark dropped", "\xEF\xBB\xBF<a/>", "", U"<a/>"},
+        {"UTF-8 mark only", "\xEF\xBB\xBF", "text/xml; charset=utf-8", U""},
+        {"only the leading UTF-8 mark dropped",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
+         "", U"\uFEFFa"},
+        {"UTF-8 mark later is a character", "a\xEF\xBB\xBF", "", U"a\uFEFF"},
+        {"UTF-8 mark over a latin-1 label", "\xEF\xBB\xBF\xC3\xBC", "text/xml; charset=iso-8859-1", U"ü"},
+        {"UTF-8 mark over an unknown label",
+         "\xEF\xBB\xBF"
+         "a",
+         "text/xml; charset=x-no-such-charset", U"a"},
+        {"UTF-16LE mark over a UTF-8 label", bytes("\xFF\xFE<\0\xFC\0", 6), "text/xml; charset=utf-8", U"<ü"},
+        {"UTF-16BE mark", bytes("\xFE\xFF\0<\x04\x30", 6), "", U"<а"},
+        {"UTF-16LE mark with a pair outside the BMP", bytes("\xFF\xFE\x3D\xD8\x0C\xDE", 6), "", U"😌"},
+        {"UTF-16LE mark over an XML declaration", bytes("\xFF\xFE<\0?\0x\0m\0l\0 \0?\0>\0", 18), "",
+         U"<?xml ?>"},
+        {"UTF-16LE mark, odd byte at the end",
+         bytes("\xFF\xFE"
+               "a\0b",
+               5),
+         "", U"a\uFFFD"},
+        {"UTF-16LE mark, lone surrogate",
+         bytes("\xFF\xFE\x00\xD8"
+               "a\0",
+               6),
+         "", U"\uFFFDa"},
+
+        // 2. The charset parameter of Content-Type, under any label the converter knows.
+        {"utf-8", "\xE2\x82\xAC", "text/xml; charset=utf-8", U"€"},
+        {"upper case", "\xE2\x82\xAC", "TEXT/XML; CHARSET=UTF-8", U"€"},
+        {"utf8 alias", "\xE2\x82\xAC", "text/xml;charset=utf8", U"€"},
+        {"quoted", "\xE2\x82\xAC", "text/xml; charset=\"UTF-8\"", U"€"},
+        {"among other parameters", "\xE2\x82\xAC", "text/xml; q=1; charset=utf-8; format=flowed", U"€"},
+        {"quoted with ; inside an earlier parameter", "\xE2\x82\xAC",
+         "text/xml; title=\"a;charset=latin1\"; charset=utf-8", U"€"},
+        {"ISO-8859-1", "\xE4", "text/xml; charset=ISO-8859-1", U"ä"},
+        {"ISO-8859-1 every high byte", highBytes(), "text/xml; charset=iso-8859-1", highCodePoints()},
+        {"latin1 alias", latin1Kitchen, "text/xml; charset=latin1", U"Küche"},
+        {"iso_8859-1 alias", latin1Kitchen, "text/xml; charset=iso_8859-1", U"Küche"},
+        {"quoted upper-case alias", latin1Kitchen, "text/xml; Charset=\"LATIN1\"", U"Küche"},
+        {"UTF-8 bytes read as latin-1", "\xC3\xA4", "text/xml; charset=latin1", U"Ã¤"},
+        {"windows-1252", "\x80\x93\x94", "text/xml; charset=windows-1252", U"€“”"},
+        {"windows-1252 under cp1252", "\x80", "text/xml; charset=CP1252", U"€"},
+        {"ASCII document labelled windows-1252", "<a>Pump</a>", "text/html; charset=windows-1252",
+         U"<a>Pump</a>"},
+        {"ISO-8859-2", "\xA3\xF3", "text/xml; charset=iso-8859-2", U"Łó"},
+        {"ISO-8859-15", "\xA4", "text/xml; charset=ISO-8859-15", U"€"},
+        {"KOI8-R", "\xEE\xC1\xD3\xCF\xD3", "text/xml; charset=koi8-r", U"Насос"},
+        {"Shift_JIS", "\x82\xA0\x83\x7C", "text/xml; charset=Shift_JIS", U"あポ"},
+        {"GB18030", "\xB1\xC3\x81\x30\x81\x30", "text/xml; charset=GB18030", U"泵\u0080"},
+        {"Big5", "\xA4\x40", "text/xml; charset=big5", U"一"},
+        {"UTF-16LE", bytes("a\0\xFC\0", 4), "text/xml; charset=UTF-16LE", U"aü"},
+        {"UTF-16BE", bytes("\0a\0\xFC", 4), "text/xml; charset=utf-16be", U"aü"},
+        {"UTF-16 without a mark is little-endian", bytes("a\0b\0", 4), "text/xml; charset=utf-16", U"ab"},
+        {"us-ascii", "abc", "text/xml; charset=us-ascii", U"abc"},
+        {"us-ascii with a high byte", "a\x80", "text/xml; charset=us-ascii", U"a\uFFFD"},
+        {"label over the XML declaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\xFC",
+         "text/xml; charset=latin1", U"<?xml version=\"1.0\" encoding=\"utf-8\"?>ü"},
+        {"unknown label", "abc", "text/xml; charset=x-no-such-charset", failure},
+        {"made-up name", "abc", "text/xml; charset=\"utf-8x\"", failure},
+        {"truncated Shift_JIS", "a\x82", "text/xml; charset=shift_jis", U"a\uFFFD"},
+        {"truncated GB18030", "a\x81\x30", "text/xml; charset=gb18030", U"a\uFFFD"},
+        {"unassigned byte", "a\x81", "text/xml; charset=shift_jis", U"a\uFFFD"},
+
+        // 3. The encoding of an XML declaration at the very start.
+        {"XML declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xFC</a>", "application/xml",
+         U"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>ü</a>"},
+        {"XML declaration with single quotes and blanks",
+         "<?xml version='1.0' encoding = 'windows-1252' ?>\x80", "",
+         U"<?xml version='1.0' encoding = 'windows-1252' ?>€"},
+        {"XML declaration after other attributes",
+         "<?xml version=\"1.0\" standalone=\"yes\"\n encoding=\"koi8-r\"?>\xC1", "text/xml",
+         U"<?xml version=\"1.0\" standalone=\"yes\"\n encoding=\"koi8-r\"?>а"},
+        {"XML declaration without encoding", "<?xml version=\"1.0\"?>\xC3\xBC", "text/xml",
+         U"<?xml version=\"1.0\"?>ü"},
+        {"XML declaration naming an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-nothing\"?>", "",
+         failure},
+        {"XML declaration naming UTF-16 in ASCII",
+         "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xC3\xBC</a>", "",
+         U"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>ü</a>"},
+        {"XML declaration not at the very start", "\n<?xml version=\"1.0\" encoding=\"latin1\"?>\xFC", "",
+         U"\n<?xml version=\"1.0\" encoding=\"latin1\"?>\uFFFD"},
+        {"processing instruction that is no declaration", "<?xml-stylesheet encoding=\"latin1\"?>\xFC", "",
+         U"<?xml-stylesheet encoding=\"latin1\"?>\uFFFD"},
+        {"attribute that only ends in encoding", "<?xml version=\"1.0\" myencoding=\"latin1\"?>\xFC", "",
+         U"<?xml version=\"1.0\" myencoding=\"latin1\"?>\uFFFD"},
+        {"declaration that never ends",
+         "<?xml version=\"1.0\" encoding=\"latin1\"" + std::string(2000, ' ') + "\xFC", "",
+         U"<?xml version=\"1.0\" encoding=\"latin1\"" + std::u32string(2000, U' ') + U"\uFFFD"},
+        {"empty charset leaves it to the declaration", "<?xml version=\"1.0\" encoding=\"latin1\"?>\xFC",
+         "text/xml; charset=", U"<?xml version=\"1.0\" encoding=\"latin1\"?>ü"},
+
+        // 4. Otherwise UTF-8.
         {"empty body", "", "", U""},
         {"no content type",
          "<a>K\xC3\xBC"
@@ -83,28 +188,6 @@ void BodyDecodingTest::decodes_data() {
          "K\xC3\xBC"
          "che",
          "text/xml; boundary=x", U"Küche"},
-        {"empty charset value",
-         "K\xC3\xBC"
-         "che",
-         "text/xml; charset=", U"Küche"},
-        {"byte-order mark dropped", "\xEF\xBB\xBF<a/>", "", U"<a/>"},
-        {"byte-order mark only", "\xEF\xBB\xBF", "text/xml; charset=utf-8", U""},
-        {"only the leading byte-order mark dropped",
-         "\xEF\xBB\xBF\xEF\xBB\xBF"
-         "a",
-         "", U"\uFEFFa"},
-        {"byte-order mark later kept", "a\xEF\xBB\xBF", "", U"a\uFEFF"},
-
-        // UTF-8 named in various ways
-        {"utf-8", "\xE2\x82\xAC", "text/xml; charset=utf-8", U"€"},
-        {"upper case", "\xE2\x82\xAC", "TEXT/XML; CHARSET=UTF-8", U"€"},
-        {"utf8 alias", "\xE2\x82\xAC", "text/xml;charset=utf8", U"€"},
-        {"quoted", "\xE2\x82\xAC", "text/xml; charset=\"UTF-8\"", U"€"},
-        {"among other parameters", "\xE2\x82\xAC", "text/xml; q=1; charset=utf-8; format=flowed", U"€"},
-        {"quoted with ; inside an earlier parameter", "\xE2\x82\xAC",
-         "text/xml; title=\"a;charset=latin1\"; charset=utf-8", U"€"},
-
-        // strict UTF-8 boundaries
         {"U+007F", "\x7F", "", U"\u007F"},
         {"U+0080", "\xC2\x80", "", U"\u0080"},
         {"U+07FF", "\xDF\xBF", "", U"\u07FF"},
@@ -114,74 +197,26 @@ void BodyDecodingTest::decodes_data() {
         {"U+FFFF", "\xEF\xBF\xBF", "", U"\uFFFF"},
         {"U+10000", "\xF0\x90\x80\x80", "", U"\U00010000"},
         {"U+10FFFF", "\xF4\x8F\xBF\xBF", "", U"\U0010FFFF"},
-        {"lone continuation byte", "a\x80", "", failure},
-        {"truncated two-byte form", "a\xC3", "", failure},
-        {"truncated three-byte form", "\xE2\x82", "", failure},
-        {"truncated four-byte form", "\xF0\x9F\x98", "", failure},
-        {"bad continuation", "\xC3\x28", "", failure},
-        {"byte 0xFE", "\xFE", "", failure},
-        {"byte 0xFF", "\xFF", "", failure},
-        {"overlong slash C0", "\xC0\xAF", "", failure},
-        {"overlong C1", "\xC1\xBF", "", failure},
-        {"overlong three-byte", "\xE0\x80\xAF", "", failure},
-        {"overlong three-byte U+07FF", "\xE0\x9F\xBF", "", failure},
-        {"overlong four-byte", "\xF0\x80\x80\xAF", "", failure},
-        {"overlong four-byte U+FFFF", "\xF0\x8F\xBF\xBF", "", failure},
-        {"overlong NUL", "\xC0\x80", "", failure},
-        {"high surrogate", "\xED\xA0\x80", "", failure},
-        {"low surrogate", "\xED\xBF\xBF", "", failure},
-        {"encoded surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", "", failure},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", "", failure},
-        {"lead byte F5", "\xF5\x80\x80\x80", "", failure},
-        {"ISO-8859-1 bytes read as UTF-8",
-         "K\xFC"
-         "che",
-         "text/xml", failure},
+        {"12000 euro signs", repeatedBytes("\xE2\x82\xAC", 12000), "", std::u32string(12000, U'€')},
 
-        // ISO-8859-1
-        {"latin-1 0xE4", "\xE4", "text/xml; charset=ISO-8859-1", U"ä"},
-        {"latin-1 every high byte", highBytes(), "text/xml; charset=iso-8859-1", highCodePoints()},
-        {"latin1 alias",
-         "K\xFC"
-         "che",
-         "text/xml; charset=latin1", U"Küche"},
-        {"iso8859-1 alias",
-         "K\xFC"
-         "che",
-         "text/xml; charset=iso8859-1", U"Küche"},
-        {"iso_8859-1 alias",
-         "K\xFC"
-         "che",
-         "text/xml; charset=iso_8859-1", U"Küche"},
-        {"latin-1 quoted upper case",
-         "K\xFC"
-         "che",
-         "text/xml; Charset=\"LATIN1\"", U"Küche"},
-        {"UTF-8 bytes read as latin-1", "\xC3\xA4", "text/xml; charset=latin1", U"Ã¤"},
-        {"latin-1 keeps a UTF-8 byte-order mark as characters",
-         "\xEF\xBB\xBF"
-         "a",
-         "text/xml; charset=latin1", U"ï»¿a"},
+        // 5. Malformed or truncated sequences become U+FFFD, one for each byte that is no character.
+        {"ISO-8859-1 bytes read as UTF-8", latin1Kitchen, "text/xml", U"K\uFFFDche"},
+        {"lone continuation byte", "a\x80", "", U"a\uFFFD"},
+        {"truncated two-byte form", "a\xC3", "", U"a\uFFFD"},
+        {"truncated three-byte form", "\xE2\x82", "", replacements(2)},
+        {"truncated four-byte form", "\xF0\x9F\x98", "text/xml; charset=utf-8", replacements(3)},
+        {"bad continuation", "\xC3\x28", "", U"\uFFFD("},
+        {"byte 0xFE", "\xFE", "", replacements(1)},
+        {"overlong slash", "\xC0\xAF", "", replacements(2)},
+        {"overlong three-byte", "\xE0\x80\xAF", "", replacements(3)},
+        {"overlong four-byte", "\xF0\x8F\xBF\xBF", "", replacements(4)},
+        {"encoded surrogate", "\xED\xA0\x80", "", replacements(3)},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "", replacements(4)},
+        {"bad bytes inside a name", "<Name>a\x80z</Name>", "", U"<Name>a\uFFFDz</Name>"},
 
-        // US-ASCII
-        {"us-ascii", "abc", "text/xml; charset=us-ascii", U"abc"},
-        {"ascii alias with 0x7F", "a\x7F", "text/xml; charset=ASCII", U"a\u007F"},
-        {"us-ascii with a high byte", "a\x80", "text/xml; charset=us-ascii", failure},
-        {"us-ascii with 0xE4", "\xE4", "text/xml; charset=ascii", failure},
-
-        // charsets we cannot decode
-        {"windows-1252", "abc", "text/xml; charset=windows-1252", failure},
-        {"utf-16", bytes("a\0b\0", 4), "text/xml; charset=utf-16", failure},
-        {"koi8-r", "abc", "text/xml; charset=koi8-r", failure},
-        {"made-up name", "abc", "text/xml; charset=\"utf-8x\"", failure},
-
-        // NUL is an ordinary character
+        // NUL is an ordinary character.
         {"NUL in UTF-8", bytes("a\0b\0", 4), "", std::u32string(U"a\0b\0", 4)},
         {"NUL in latin-1", bytes("\0\xE4", 2), "text/plain; charset=latin1", std::u32string(U"\0ä", 2)},
-        {"NUL in us-ascii", bytes("\0", 1), "text/plain; charset=us-ascii", std::u32string(1, U'\0')},
-
-        // a long body counts code points: 3 bytes each, one character each
-        {"12000 euro signs", repeatedBytes("\xE2\x82\xAC", 12000), "", std::u32string(12000, U'€')},
     };
     for (const auto& row : rows) {
         QTest::newRow(row.tag) << row.body << row.contentType << row.expected;
@@ -193,7 +228,8 @@ void BodyDecodingTest::decodes() {
     QFETCH(std::string, contentType);
     QFETCH(Decoded, expected);
 
-    const Decoded actual = device::decodeBody(body, contentType);
+    const auto decoded = device::decodeBody(body, contentType);
+    const Decoded actual = decoded ? Decoded(decoded->toStdU32String()) : std::nullopt;
 
     QVERIFY2(actual == expected,
              qPrintable(QStringLiteral("got %1, expected %2").arg(describe(actual), describe(expected))));

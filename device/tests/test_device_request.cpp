@@ -33,9 +33,8 @@ const std::string password = "pa55word";
 
 constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 
-
 struct Exchange {
-    std::u32string text;
+    QString text;
     QStringList statusWrites;
 };
 
@@ -52,20 +51,17 @@ DeviceSettings settingsFor(const SimProcess& sim, const std::string& pw = passwo
     return {"127.0.0.1", sim.portText().toStdString(), pw};
 }
 
-QString text(const std::u32string& value) {
-    return QString::fromStdU32String(value);
-}
-
 // Relay N's name and state as the panel would read them from the answer.
 struct Relay {
-    std::optional<std::u32string> name;
+    std::optional<QString> name;
     std::optional<std::int16_t> state;
 };
-Relay relayIn(const std::u32string& document, device::RelayIndex relay) {
+Relay relayIn(const QString& document, device::RelayIndex relay) {
     device::StateScanner scanner(document);
     Relay found;
     for (device::RelayIndex n = device::firstRelay; n <= relay; ++n) {
-        found.name = scanner.scanName(n);
+        const auto name = scanner.scanName(n);
+        found.name = name ? std::optional(name->toString()) : std::nullopt;
         found.state = found.name ? scanner.scanState() : std::nullopt;
         if (!found.state) {
             break;
@@ -166,7 +162,7 @@ void DeviceRequestTest::requestTarget() {
     QCOMPARE(sim.requestLog(1), QStringList{QStringLiteral("GET ") + target});
     // Right or wrong password, an answer came, so the exchange is a success.
     QCOMPARE(exchange.statusWrites, QStringList{QStringLiteral("Success")});
-    QVERIFY(!exchange.text.empty());
+    QVERIFY(!exchange.text.isEmpty());
 }
 
 // URLs that libcurl will not send at all: the single failure path, and nothing reaches the module.
@@ -201,7 +197,7 @@ void DeviceRequestTest::refusedBeforeSending() {
     const Exchange exchange = request({address, port, pw}, "", HttpClient(quickLimits, &handles));
 
     QCOMPARE(exchange.statusWrites, QStringList{QStringLiteral("Error")});
-    QVERIFY2(exchange.text.empty(), qPrintable(describeText(exchange.text)));
+    QVERIFY2(exchange.text.isEmpty(), qPrintable(describeText(exchange.text)));
     QCOMPARE(handles.created, 1);
     QCOMPARE(handles.released, 1);
     QCOMPARE(sim.requestLog(1, 300), QStringList{});
@@ -221,7 +217,7 @@ void DeviceRequestTest::switchesRelay() {
     for (const auto* exchange : {&before, &on, &off}) {
         QCOMPARE(exchange->statusWrites, QStringList{QStringLiteral("Success")});
         const Relay relay = relayIn(exchange->text, 12);
-        QVERIFY2(relay.name && *relay.name == U"Küche 🔥", qPrintable(text(exchange->text)));
+        QVERIFY2(relay.name && *relay.name == QStringLiteral("Küche 🔥"), qPrintable(exchange->text));
     }
     QCOMPARE(relayIn(before.text, 12).state, std::optional<std::int16_t>(0));
     QCOMPARE(relayIn(on.text, 12).state, std::optional<std::int16_t>(1));
@@ -266,9 +262,9 @@ void DeviceRequestTest::errorStatusBodyIsSuccess() {
 
     QCOMPARE(exchange.statusWrites, QStringList{QStringLiteral("Success")});
     if (bodyFile.isEmpty()) {
-        QVERIFY2(text(exchange.text).contains(expected), qPrintable(text(exchange.text)));
+        QVERIFY2(exchange.text.contains(expected), qPrintable(exchange.text));
     } else {
-        QCOMPARE(text(exchange.text), expected);
+        QCOMPARE(exchange.text, expected);
     }
 }
 
@@ -291,10 +287,22 @@ void DeviceRequestTest::decodesBodyByContentType_data() {
                                 << std::optional(QStringLiteral("Küche"));
     QTest::newRow("NUL bytes kept") << QByteArray("a\0b", 3) << QStringLiteral("text/plain")
                                     << std::optional(QString::fromUtf16(u"a\0b", 3));
-    QTest::newRow("invalid UTF-8") << QByteArray("K\xFC"
-                                                 "che")
-                                   << QStringLiteral("text/xml; charset=utf-8") << std::optional<QString>();
-    QTest::newRow("unknown charset") << QByteArray("abc") << QStringLiteral("text/xml; charset=koi8-r")
+    QTest::newRow("invalid UTF-8 becomes U+FFFD")
+        << QByteArray("K\xFC"
+                      "che")
+        << QStringLiteral("text/xml; charset=utf-8") << std::optional(QStringLiteral("K\uFFFDche"));
+    QTest::newRow("KOI8-R") << QByteArray("\xEE\xC1\xD3\xCF\xD3")
+                            << QStringLiteral("text/xml; charset=koi8-r")
+                            << std::optional(QStringLiteral("Насос"));
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray("\xFE\xFF\0<\0a\0>", 8) << QStringLiteral("text/xml; charset=utf-8")
+        << std::optional(QStringLiteral("<a>"));
+    QTest::newRow("XML declaration, no charset")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xFC</a>")
+        << QStringLiteral("application/xml")
+        << std::optional(QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>ü</a>"));
+    QTest::newRow("unknown charset") << QByteArray("abc")
+                                     << QStringLiteral("text/xml; charset=x-no-such-charset")
                                      << std::optional<QString>();
 }
 
@@ -312,7 +320,7 @@ void DeviceRequestTest::decodesBodyByContentType() {
 
     QCOMPARE(exchange.statusWrites,
              QStringList{expected ? QStringLiteral("Success") : QStringLiteral("Error")});
-    QCOMPARE(text(exchange.text), expected.value_or(QString()));
+    QCOMPARE(exchange.text, expected.value_or(QString()));
 }
 
 // No answer at all: "Error", the empty text, and the handle still released.
@@ -339,7 +347,7 @@ void DeviceRequestTest::unreachable() {
     const Exchange exchange = request(settings, "Relay1=1", HttpClient(quickLimits, &handles));
 
     QCOMPARE(exchange.statusWrites, QStringList{QStringLiteral("Error")});
-    QVERIFY2(exchange.text.empty(), qPrintable(describeText(exchange.text)));
+    QVERIFY2(exchange.text.isEmpty(), qPrintable(describeText(exchange.text)));
     QCOMPARE(handles.created, 1);
     QCOMPARE(handles.released, 1);
 }
@@ -377,7 +385,7 @@ void DeviceRequestTest::silentServerTimesOut() {
         return;
     }
     QCOMPARE(exchange.statusWrites, QStringList{QStringLiteral("Error")});
-    QVERIFY(exchange.text.empty());
+    QVERIFY(exchange.text.isEmpty());
     // It waited for the limit, and not much longer.
     QVERIFY2(elapsedMs >= 900 && elapsedMs < 2500, qPrintable(QStringLiteral("took %1 ms").arg(elapsedMs)));
 }

@@ -41,17 +41,19 @@ QString describe(const RelayOutcome& outcome) {
 }
 
 // Drives the scanner the way the update pass does: relay by relay, stopping at the first failure.
-Outcomes scanAll(std::u32string_view document) {
+// The documents are written as code points, so that positions in them are plainly characters.
+Outcomes scanAll(const std::u32string& codePoints) {
+    const QString document = QString::fromStdU32String(codePoints);
     StateScanner scanner(document);
     Outcomes outcomes;
     for (RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        auto name = scanner.scanName(relay);
+        const auto name = scanner.scanName(relay);
         if (!name) {
             outcomes.push_back(nameFails());
             break;
         }
         const auto state = scanner.scanState();
-        outcomes.push_back({std::move(name), state});
+        outcomes.push_back({name->toString().toStdU32String(), state});
         if (!state) {
             break;
         }
@@ -150,12 +152,13 @@ std::u32string asciiCase(std::u32string text, bool upper) {
     return text;
 }
 
-// A comment before the relays, sized so that relay 1's state text starts at the given position.
-std::u32string paddingPuttingRelay1StateAt(std::size_t position) {
+// A comment of `fill` before the relays, sized so that relay 1's state text starts at the given
+// character position.
+std::u32string paddingPuttingRelay1StateAt(std::size_t position, char32_t fill = U'x') {
     const std::u32string emptyComment = comment(U"");
     const std::u32string relay1Head = U"<Relay1><Name>" + standard(1).name + U"</Name><State>";
     const std::size_t before = prologue.size() + emptyComment.size() + relay1Head.size();
-    return comment(repeated(U'x', position - 1 - before));
+    return comment(repeated(fill, position - 1 - before));
 }
 
 // --- expected outcomes ---------------------------------------------------------------------------
@@ -275,6 +278,14 @@ void StateScannerTest::scansDocument_data() {
         << std::u32string(U"<Doc><Relay1><Label>Pump</Label><State>1</State></Relay1></Doc>")
         << times(ok(U"><Relay1><Label>Pump", 1), 16);
 
+    // The same fixed positions count characters when one outside the BMP (two UTF-16 units) comes first.
+    QTest::newRow("no relay markers after a character outside the BMP")
+        << std::u32string(U"<😀bc<Name>X</Name><State>1</State>")
+        << times(ok(U"X", 1), 9) + times(ok(U"<State>1", 1), 7);
+    QTest::newRow("missing Name> after a character outside the BMP")
+        << std::u32string(U"<D😀c><Relay1><Label>Pump</Label><State>1</State></Relay1></Doc>")
+        << times(ok(U"><Relay1><Label>Pump", 1), 16);
+
     // The state search starts right after "Name>", so a "State>" inside the name is the one used.
     QTest::newRow("State> inside a name is taken as the state marker")
         << withElement(2, relayElement(2, U"State>5", U"0"))
@@ -331,6 +342,14 @@ void StateScannerTest::scansDocument_data() {
         << documentOf(standardElements(), paddingPuttingRelay1StateAt(32768))
         << Outcomes{stateFails(U"Pump")};
 
+    // Padding outside the BMP puts the same character positions at UTF-16 unit 65000 or so.
+    QTest::newRow("relay 1's state starts at 32767 behind characters outside the BMP")
+        << documentOf(standardElements(), paddingPuttingRelay1StateAt(32767, U'😀'))
+        << Outcomes{standardOutcome(1), nameFails()};
+    QTest::newRow("relay 1's state would start at 32768 behind characters outside the BMP")
+        << documentOf(standardElements(), paddingPuttingRelay1StateAt(32768, U'😀'))
+        << Outcomes{stateFails(U"Pump")};
+
     {
         auto elements = standardElements();
         elements[8] = comment(repeated(U'x', 33000)) + elements[8];
@@ -345,6 +364,11 @@ void StateScannerTest::scansDocument_data() {
 
     QTest::newRow("name of 32767 characters fails")
         << withElement(1, relayElement(1, repeated(U'n', 32767), U"1")) << Outcomes{nameFails()};
+    QTest::newRow("name of 32766 characters outside the BMP is read")
+        << withElement(1, relayElement(1, repeated(U'😀', 32766), U"1"))
+        << Outcomes{stateFails(repeated(U'😀', 32766))};
+    QTest::newRow("name of 32767 characters outside the BMP fails")
+        << withElement(1, relayElement(1, repeated(U'😀', 32767), U"1")) << Outcomes{nameFails()};
 }
 
 void StateScannerTest::scansDocument() {

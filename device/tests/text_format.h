@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ inline QString describeText(std::u32string_view text) {
     }
     out += QLatin1Char('"');
     return out;
+}
+
+inline QString describeText(QStringView text) {
+    return describeText(text.toString().toStdU32String());
 }
 
 } // namespace device_test

@@ -3,6 +3,7 @@
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
 
+#include <QString>
 #include <array>
 #include <functional>
 #include <string>
@@ -13,7 +14,7 @@
 class FakeRelayBox : public panel::RelayBox {
 public:
     panel::CheckState state = panel::checkClear;
-    std::u32string caption;
+    std::u32string caption; // as code points, so that tests compare characters
     std::function<void()> click;
     int clicksRaised = 0;
 
@@ -31,7 +32,7 @@ public:
         }
         return true;
     }
-    void setCaption(std::u32string_view text) override { caption = text; }
+    void setCaption(QStringView text) override { caption = text.toString().toStdU32String(); }
 };
 
 class FakePanelView : public panel::PanelView {

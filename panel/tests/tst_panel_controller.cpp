@@ -178,7 +178,7 @@ void TestPanelController::updatePassStopsAtTheFirstFailure() {
     view_->statusWrites = {"Success"};
     const FakePanelView before = *view_;
 
-    controller_->updateValues(text.toStdU32String());
+    controller_->updateValues(text);
 
     for (int relay = 1; relay <= 16; ++relay) {
         const auto& box = view_->box(relay);
@@ -199,7 +199,7 @@ void TestPanelController::updatePassStopsAtTheFirstFailure() {
 
 void TestPanelController::clicksRaisedByThePassSendNothing() {
     controller_->onLoad();
-    controller_->updateValues(document(allStates(U"1")));
+    controller_->updateValues(QString::fromStdU32String(document(allStates(U"1"))));
 
     int raised = 0;
     for (const auto& box : view_->boxes) {
@@ -274,7 +274,7 @@ void TestPanelController::answerToASwitchOverwritesEveryBox() {
     // A grayed box that the user clears sends the value it then holds, and the module's answer puts
     // every box back to the module's own state.
     controller_->onLoad();
-    controller_->updateValues(document(allStates(U"2")));
+    controller_->updateValues(QString::fromStdU32String(document(allStates(U"2"))));
     QCOMPARE(view_->box(6).state, panel::checkGrayed);
 
     QVERIFY(view_->box(6).setValue(panel::checkClear));

@@ -72,7 +72,7 @@ void TestSimPanelScan::panelScan() {
     for (device::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         const auto scannedName = scanner.scanName(relay);
         QVERIFY2(scannedName, qPrintable(QStringLiteral("no name found for relay %1").arg(relay)));
-        QCOMPARE(QString::fromStdU32String(*scannedName), names.value(relay, served->at(relay - 1).name));
+        QCOMPARE(scannedName->toString(), names.value(relay, served->at(relay - 1).name));
         const auto scannedState = scanner.scanState();
         QVERIFY2(scannedState, qPrintable(QStringLiteral("no state found for relay %1").arg(relay)));
         QCOMPARE(int{*scannedState}, on.contains(relay) ? 1 : 0);

@@ -148,7 +148,7 @@ public:
     // Applies a state document the way the panel's Refresh does. Its own Load is never raised, so the
     // box changes this makes send no requests.
     void apply(const QString& document, std::string_view status) {
-        panel::PanelController(form_).updateValues(document.toStdU32String());
+        panel::PanelController(form_).updateValues(document);
         form_.setStatusText(status);
     }
 

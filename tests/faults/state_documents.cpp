@@ -1,6 +1,7 @@
 #include "state_documents.h"
 
 #include <QString>
+#include <QStringEncoder>
 
 namespace faults {
 namespace {
@@ -51,6 +52,16 @@ std::u32string cutAfterLastState(std::u32string_view document) {
     return std::u32string(document.substr(0, close + 2));
 }
 
+std::u32string declaring(std::u32string_view document, std::u32string_view encoding) {
+    constexpr std::u32string_view declared = U"encoding=\"utf-8\"";
+    std::u32string text(document);
+    const std::size_t at = text.find(declared);
+    if (at != std::u32string::npos) {
+        text.replace(at, declared.size(), U"encoding=\"" + std::u32string(encoding) + U"\"");
+    }
+    return text;
+}
+
 std::string utf8(std::u32string_view text) {
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
@@ -62,6 +73,16 @@ std::string latin1(std::u32string_view text) {
         bytes.push_back(static_cast<char>(static_cast<unsigned char>(c)));
     }
     return bytes;
+}
+
+std::string encoded(std::u32string_view text, const char* charset) {
+    QStringEncoder encoder(charset);
+    if (!encoder.isValid()) {
+        return {};
+    }
+    const QByteArray bytes =
+        encoder.encode(QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())));
+    return bytes.toStdString();
 }
 
 } // namespace faults

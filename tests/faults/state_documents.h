@@ -29,8 +29,13 @@ using RelayFaces = std::array<RelayFace, 16>;
 // The document cut right after the "</" that closes relay 16's state.
 [[nodiscard]] std::u32string cutAfterLastState(std::u32string_view document);
 
+// The document with its XML declaration naming another encoding.
+[[nodiscard]] std::u32string declaring(std::u32string_view document, std::u32string_view encoding);
+
 [[nodiscard]] std::string utf8(std::u32string_view text);
 // Code points above U+00FF must not occur.
 [[nodiscard]] std::string latin1(std::u32string_view text);
+// In any charset Qt's converters know, without a byte-order mark; empty when Qt knows none by the name.
+[[nodiscard]] std::string encoded(std::u32string_view text, const char* charset);
 
 } // namespace faults

@@ -126,7 +126,8 @@ Answered ask(const device::DeviceSettings& settings) {
     Answered answered;
     QElapsedTimer clock;
     clock.start();
-    answered.text = device::httpRequest(settings, "", status, device::HttpClient(quickLimits, &handles));
+    answered.text =
+        device::httpRequest(settings, "", status, device::HttpClient(quickLimits, &handles)).toStdU32String();
     answered.elapsedMs = clock.elapsed();
     answered.statusWrites = status.writes;
     answered.handlesCreated = handles.created;

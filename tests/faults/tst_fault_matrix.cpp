@@ -90,10 +90,11 @@ std::string padded(std::string document, std::size_t size) {
 }
 
 // The scan keeps positions in 16 bits: the padding makes relay 16's state text begin at `position`.
-// It is made of "ü", two bytes each in UTF-8, so only a scan that counts characters gets it right.
-std::u32string documentWithLastStateAt(const RelayFaces& relays, std::size_t position) {
+// It is made of `fill`: "ü" is two bytes in UTF-8, "🔌" four bytes and two UTF-16 units, so only a
+// scan that counts characters gets either right.
+std::u32string documentWithLastStateAt(const RelayFaces& relays, std::size_t position, char32_t fill = U'ü') {
     const std::size_t bare = faults::lastStatePosition(faults::stateDocument(relays));
-    return faults::stateDocument(relays, std::u32string(position - bare, U'ü'));
+    return faults::stateDocument(relays, std::u32string(position - bare, fill));
 }
 
 // A document of exactly `length` characters that ends with the "</" after relay 16's state.
@@ -323,7 +324,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
     addRow("500 with an empty body", replying(answer("HTTP/1.1 500 Internal Server Error", "text/html", "")),
            notADocument, rows, 0);
 
-    // How the body's bytes become text.
+    // How the body's bytes become text: a byte-order mark, the label, the XML declaration, UTF-8.
     {
         const RelayFaces kitchen = faults::numberedRelays(U"Küche ");
         const std::string bytes = faults::latin1(faults::stateDocument(kitchen)); // "ü" is the byte 0xFC
@@ -331,30 +332,56 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                replying(answer(ok, "text/xml; charset=ISO-8859-1", bytes)), documentApplied, kitchen, 16);
         addRow("ISO-8859-1 under a quoted alias", replying(answer(ok, "text/xml; charset=\"latin1\"", bytes)),
                documentApplied, kitchen, 16);
-        addRow("ISO-8859-1 bytes declared as UTF-8", replying(answer(ok, xml, bytes)), requestFailed, rows,
-               0);
+        // The byte 0xFC is no UTF-8: each one becomes U+FFFD, and the document still applies.
+        const RelayFaces replaced = faults::numberedRelays(U"K\uFFFDche ");
+        addRow("ISO-8859-1 bytes declared as UTF-8", replying(answer(ok, xml, bytes)), documentApplied,
+               replaced, 16);
         addRow("ISO-8859-1 bytes with no charset named", replying(answer(ok, "text/xml", bytes)),
-               requestFailed, rows, 0);
+               documentApplied, replaced, 16);
+        addRow("ISO-8859-1 named only by the XML declaration",
+               replying(
+                   answer(ok, "application/xml",
+                          faults::latin1(faults::declaring(faults::stateDocument(kitchen), U"ISO-8859-1")))),
+               documentApplied, kitchen, 16);
     }
     {
-        // Invalid sequences inside relay 9's name: the whole body is refused, relays 1 … 8 included.
+        // Bad sequences inside relay 9's name become U+FFFD, one for each byte.
         const auto spoiled = [&document](std::string_view bad) {
             std::string bytes = document;
             return bytes.insert(bytes.find("Row 9<") + 3, bad);
         };
+        const auto withRelay9 = [&rows](std::u32string_view name) {
+            RelayFaces faces = rows;
+            faces.at(8).name = name;
+            return faces;
+        };
         addRow("invalid UTF-8: lone continuation byte", replying(answer(ok, xml, spoiled("\x80"))),
-               requestFailed, rows, 0);
+               documentApplied, withRelay9(U"Row\uFFFD 9"), 16);
         addRow("invalid UTF-8: overlong encoding", replying(answer(ok, xml, spoiled("\xC0\xBC"))),
-               requestFailed, rows, 0);
+               documentApplied, withRelay9(U"Row\uFFFD\uFFFD 9"), 16);
         addRow("invalid UTF-8: encoded surrogate", replying(answer(ok, xml, spoiled("\xED\xA0\x80"))),
-               requestFailed, rows, 0);
+               documentApplied, withRelay9(U"Row\uFFFD\uFFFD\uFFFD 9"), 16);
         addRow("invalid UTF-8: truncated sequence at the end",
-               replying(answer(ok, xml, document + "\xE2\x82")), requestFailed, rows, 0);
+               replying(answer(ok, xml, document + "\xE2\x82")), documentApplied, rows, 16);
     }
-    addRow("charset the client does not know", replying(answer(ok, "text/xml; charset=koi8-r", document)),
-           requestFailed, rows, 0);
+    addRow("charset no converter knows",
+           replying(answer(ok, "text/xml; charset=x-no-such-charset", document)), requestFailed, rows, 0);
     addRow("UTF-8 byte-order mark", replying(answer(ok, xml, "\xEF\xBB\xBF" + document)), documentApplied,
            rows, 16);
+    addRow("ASCII document labelled windows-1252",
+           replying(answer(ok, "text/xml; charset=windows-1252", document)), documentApplied, rows, 16);
+    {
+        const RelayFaces pumps = faults::numberedRelays(U"Насос ");
+        const std::u32string text = faults::stateDocument(pumps);
+        addRow("KOI8-R", replying(answer(ok, "text/xml; charset=KOI8-R", faults::encoded(text, "KOI8-R"))),
+               documentApplied, pumps, 16);
+        addRow("UTF-16LE with its byte-order mark, labelled UTF-8",
+               replying(answer(ok, xml, "\xFF\xFE" + faults::encoded(text, "UTF-16LE"))), documentApplied,
+               pumps, 16);
+        addRow("UTF-16BE with its byte-order mark, no label",
+               replying(answer(ok, "text/xml", "\xFE\xFF" + faults::encoded(text, "UTF-16BE"))),
+               documentApplied, pumps, 16);
+    }
     {
         const RelayFaces plugs = faults::numberedRelays(U"Steckdose 🔌 ");
         addRow("UTF-8 names outside the BMP", replying(answer(ok, xml, utf8(faults::stateDocument(plugs)))),
@@ -379,6 +406,12 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                documentApplied, rows, 16);
         addRow("relay 16's state text at character 32768", replying(answer(ok, xml, utf8(pastLimit))),
                notADocument, rows, 15);
+        addRow("relay 16's state text at character 32767, behind characters outside the BMP",
+               replying(answer(ok, xml, utf8(documentWithLastStateAt(rows, 32767, U'🔌')))), documentApplied,
+               rows, 16);
+        addRow("relay 16's state text at character 32768, behind characters outside the BMP",
+               replying(answer(ok, xml, utf8(documentWithLastStateAt(rows, 32768, U'🔌')))), notADocument,
+               rows, 15);
     }
     {
         // Documents that end with the "</" after relay 16's state, 32767 and 32768 characters long.

@@ -92,7 +92,7 @@ void TestForm1Accessibility::relayNamesFollowTheirCaptions() {
     ui::Form1 form;
     panel::RelayBox* box = form.findRelayBox("relay7");
     QVERIFY(box != nullptr);
-    box->setCaption(caption.toStdU32String());
+    box->setCaption(caption);
     QAccessibleInterface* face = accessible(form, QStringLiteral("relay7"));
     QVERIFY(face != nullptr);
     // A box without a caption goes by its description rather than by its frame's title.

@@ -237,7 +237,7 @@ void TestRelayBinding::captionsAreShownAsWritten_data() {
 void TestRelayBinding::captionsAreShownAsWritten() {
     QFETCH(QString, caption);
     Panel panel;
-    panel.relayBox(12)->setCaption(caption.toStdU32String());
+    panel.relayBox(12)->setCaption(caption);
     const QCheckBox* box = panel.box(12);
     QCOMPARE(drawnText(box->text()), caption);
     QVERIFY2(box->shortcut().isEmpty(), qPrintable(box->shortcut().toString()));

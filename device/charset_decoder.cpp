@@ -1,0 +1,128 @@
+#include "charset_decoder.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+#include <string>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+
+namespace device {
+namespace {
+
+bool isUtf8Label(std::string_view label) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto is = [&](std::string_view name) {
+        return label.size() == name.size() &&
+               std::equal(label.begin(), label.end(), name.begin(), [&](char x, char y) { return lower(x) == y; });
+    };
+    return is("utf-8") || is("utf8");
+}
+
+// ICU's own substitute for a lone byte is U+001A in some charsets; a body always gets U+FFFD.
+void substituteReplacementCharacter(const void* /*context*/, UConverterToUnicodeArgs* arguments,
+                                    const char* /*codeUnits*/, int32_t /*length*/,
+                                    UConverterCallbackReason reason, UErrorCode* error) {
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) {
+        return; // reset, close or clone: nothing to write
+    }
+    *error = U_ZERO_ERROR;
+    constexpr UChar replacement = 0xFFFD;
+    ucnv_cbToUWriteUChars(arguments, &replacement, 1, 0, error);
+}
+
+bool isWideUnicodeType(UConverterType type) {
+    switch (type) {
+    case UCNV_UTF16_BigEndian:
+    case UCNV_UTF16_LittleEndian:
+    case UCNV_UTF16:
+    case UCNV_UTF32_BigEndian:
+    case UCNV_UTF32_LittleEndian:
+    case UCNV_UTF32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString decodeUtf8(std::string_view bytes) {
+    // Stateless: a sequence cut off at the end becomes U+FFFD instead of waiting for more bytes.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+} // namespace
+
+void CharsetDecoder::ConverterCloser::operator()(UConverter* converter) const noexcept {
+    ucnv_close(converter);
+}
+
+CharsetDecoder::CharsetDecoder(Converter converter, bool wideUnicode)
+    : converter_(std::move(converter))
+    , wideUnicode_(wideUnicode) {}
+
+std::optional<CharsetDecoder> CharsetDecoder::openIcu(const char* name) {
+    UErrorCode error = U_ZERO_ERROR;
+    Converter converter(ucnv_open(name, &error));
+    if (U_FAILURE(error) || !converter) {
+        return std::nullopt;
+    }
+    ucnv_setToUCallBack(converter.get(), substituteReplacementCharacter, nullptr, nullptr, nullptr, &error);
+    if (U_FAILURE(error)) {
+        return std::nullopt;
+    }
+    const UConverterType type = ucnv_getType(converter.get());
+    if (type == UCNV_UTF8) {
+        return utf8();
+    }
+    // UTF-16 without a byte-order mark is little-endian to Windows and to web browsers alike.
+    if (type == UCNV_UTF16) {
+        return openIcu("UTF-16LE");
+    }
+    return CharsetDecoder(std::move(converter), isWideUnicodeType(type));
+}
+
+std::optional<CharsetDecoder> CharsetDecoder::named(std::string_view label) {
+    if (isUtf8Label(label)) {
+        return utf8();
+    }
+    // ICU reads the name as a C string: what follows a NUL would be dropped unseen.
+    if (label.empty() || label.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return openIcu(std::string(label).c_str());
+}
+
+CharsetDecoder CharsetDecoder::utf8() {
+    return CharsetDecoder(Converter{}, false);
+}
+
+std::optional<QString> CharsetDecoder::decode(std::string_view bytes) {
+    if (!converter_) {
+        return decodeUtf8(bytes);
+    }
+    // Most charsets give at most one UTF-16 unit per byte; the loop grows the text for those that do not.
+    QString text(static_cast<qsizetype>(bytes.size()) + 16, Qt::Uninitialized);
+    const char* source = bytes.data();
+    const char* const sourceEnd = bytes.data() + bytes.size();
+    qsizetype written = 0;
+    for (;;) {
+        auto* const begin = reinterpret_cast<UChar*>(text.data());
+        UChar* target = begin + written;
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter_.get(), &target, begin + text.size(), &source, sourceEnd, nullptr, true, &error);
+        written = target - begin;
+        if (error != U_BUFFER_OVERFLOW_ERROR) {
+            ucnv_reset(converter_.get());
+            if (U_FAILURE(error)) {
+                return std::nullopt;
+            }
+            break;
+        }
+        text.resize(text.size() * 2);
+    }
+    text.truncate(written);
+    return text;
+}
+
+} // namespace device

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+struct UConverter;
+
+namespace device {
+
+// A charset to decode a body with, found by any label ICU's converters know, compared without case.
+// Malformed and truncated sequences become U+FFFD: decoding itself never fails.
+class CharsetDecoder {
+public:
+    // nullopt when no converter knows the label.
+    [[nodiscard]] static std::optional<CharsetDecoder> named(std::string_view label);
+    [[nodiscard]] static CharsetDecoder utf8();
+
+    // UTF-16 or UTF-32 in any byte order: bytes readable as ASCII cannot be in them.
+    [[nodiscard]] bool isWideUnicode() const { return wideUnicode_; }
+
+    // The bytes as text; a byte-order mark among them is a character like any other. nullopt only when
+    // the converter itself breaks down (out of memory, say), never for what the bytes hold.
+    [[nodiscard]] std::optional<QString> decode(std::string_view bytes);
+
+private:
+    struct ConverterCloser {
+        void operator()(UConverter* converter) const noexcept;
+    };
+    using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+    static std::optional<CharsetDecoder> openIcu(const char* name);
+    explicit CharsetDecoder(Converter converter, bool wideUnicode);
+
+    Converter converter_; // empty for UTF-8, which Qt decodes itself and fastest
+    bool wideUnicode_ = false;
+};
+
+} // namespace device
