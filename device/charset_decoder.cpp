@@ -12,8 +12,8 @@ namespace {
 bool isUtf8Label(std::string_view label) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     const auto is = [&](std::string_view name) {
-        return label.size() == name.size() &&
-               std::equal(label.begin(), label.end(), name.begin(), [&](char x, char y) { return lower(x) == y; });
+        return label.size() == name.size() && std::equal(label.begin(), label.end(), name.begin(),
+                                                         [&](char x, char y) { return lower(x) == y; });
     };
     return is("utf-8") || is("utf8");
 }
@@ -41,6 +41,20 @@ bool isWideUnicodeType(UConverterType type) {
         return true;
     default:
         return false;
+    }
+}
+
+// Some converters (UTF-7's base64, for one) can spell out a surrogate without its partner; the text
+// gets U+FFFD in its place, as for any other malformed sequence.
+void replaceLoneSurrogates(QString& text) {
+    QChar* units = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i].isHighSurrogate() && i + 1 < size && units[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (units[i].isSurrogate()) {
+            units[i] = QChar::ReplacementCharacter;
+        }
     }
 }
 
@@ -110,7 +124,8 @@ std::optional<QString> CharsetDecoder::decode(std::string_view bytes) {
         auto* const begin = reinterpret_cast<UChar*>(text.data());
         UChar* target = begin + written;
         UErrorCode error = U_ZERO_ERROR;
-        ucnv_toUnicode(converter_.get(), &target, begin + text.size(), &source, sourceEnd, nullptr, true, &error);
+        ucnv_toUnicode(converter_.get(), &target, begin + text.size(), &source, sourceEnd, nullptr, true,
+                       &error);
         written = target - begin;
         if (error != U_BUFFER_OVERFLOW_ERROR) {
             ucnv_reset(converter_.get());
@@ -122,6 +137,7 @@ std::optional<QString> CharsetDecoder::decode(std::string_view bytes) {
         text.resize(text.size() * 2);
     }
     text.truncate(written);
+    replaceLoneSurrogates(text);
     return text;
 }
 

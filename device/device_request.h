@@ -14,6 +14,6 @@ namespace device {
 // The panel's one exchange with the module: GET the composed URL, report "Success" or "Error" to
 // status, and return the decoded body, or the empty text after any failure. Never throws.
 [[nodiscard]] QString httpRequest(const DeviceSettings& settings, const std::string& param,
-                                         StatusSink& status, const HttpClient& client = HttpClient{});
+                                  StatusSink& status, const HttpClient& client = HttpClient{});
 
 } // namespace device

@@ -43,7 +43,8 @@ bool fits(QStringView text, UnitPosition at) {
 UnitPosition unitPositionOfCharacter(QStringView text, qsizetype character) {
     UnitPosition unit = 1;
     for (qsizetype i = 1; i < character; ++i) {
-        const bool pair = unit < text.size() && text[unit - 1].isHighSurrogate() && text[unit].isLowSurrogate();
+        const bool pair =
+            unit < text.size() && text[unit - 1].isHighSurrogate() && text[unit].isLowSurrogate();
         unit += pair ? 2 : 1;
     }
     return unit;

@@ -145,6 +145,8 @@ void BodyDecodingTest::decodes_data() {
         {"truncated Shift_JIS", "a\x82", "text/xml; charset=shift_jis", U"a\uFFFD"},
         {"truncated GB18030", "a\x81\x30", "text/xml; charset=gb18030", U"a\uFFFD"},
         {"unassigned byte", "a\x81", "text/xml; charset=shift_jis", U"a\uFFFD"},
+        {"UTF-7 spelling out a lone surrogate", "a+2D0-b", "text/xml; charset=utf-7", U"a\uFFFDb"},
+        {"UTF-7 spelling out a pair", "+2D3eDA-", "text/xml; charset=utf-7", U"😌"},
 
         // 3. The encoding of an XML declaration at the very start.
         {"XML declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xFC</a>", "application/xml",

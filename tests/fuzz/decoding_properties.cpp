@@ -12,84 +12,114 @@ namespace fuzz {
 namespace {
 
 constexpr std::string_view utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view utf16LeBom = "\xFF\xFE";
+constexpr std::string_view utf16BeBom = "\xFE\xFF";
 constexpr char32_t byteOrderMark = 0xFEFF;
+constexpr char16_t replacement = 0xFFFD;
 
 std::uint8_t byteAt(std::string_view bytes, std::size_t i) {
     return static_cast<std::uint8_t>(bytes[i]);
 }
 
-// Each character is the byte's value: what ISO-8859-1 (and US-ASCII, where it accepts) decodes to.
-bool isByteForByte(std::string_view bytes, const std::u32string& text) {
-    if (text.size() != bytes.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (text[i] != byteAt(bytes, i)) {
+// Every high surrogate followed by a low one, and no low one on its own.
+bool isWellFormedUtf16(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate()) {
+                return false;
+            }
+            ++i;
+        } else if (text[i].isLowSurrogate()) {
             return false;
         }
     }
     return true;
 }
 
-void checkUtf8(std::string_view body, const std::optional<std::u32string>& decoded) {
-    std::string_view withoutBom = body;
-    if (withoutBom.substr(0, utf8Bom.size()) == utf8Bom) {
-        withoutBom.remove_prefix(utf8Bom.size());
+// Each character is the byte's value: what ISO-8859-1 decodes to.
+bool isByteForByte(std::string_view bytes, QStringView text) {
+    if (text.size() != static_cast<qsizetype>(bytes.size())) {
+        return false;
     }
-    require(decoded.has_value() == isWellFormedUtf8(withoutBom),
-            "UTF-8 decoding accepts exactly the well-formed bodies");
-    if (!decoded) {
-        return;
-    }
-    require(std::all_of(decoded->begin(), decoded->end(),
-                        [](char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }),
-            "UTF-8 decoding yields scalar values only");
-    require(encodeUtf8(*decoded) == withoutBom, "UTF-8 decoding re-encodes to the body less a leading BOM");
-}
-
-void checkAscii(std::string_view body, const std::optional<std::u32string>& decoded) {
-    const bool sevenBit =
-        std::all_of(body.begin(), body.end(), [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
-    require(decoded.has_value() == sevenBit, "US-ASCII decoding accepts exactly the 7-bit bodies");
-    if (decoded) {
-        require(isByteForByte(body, *decoded), "US-ASCII decoding is byte for byte");
-    }
-}
-
-// A Content-Type taken from the input may name any charset, or none: the result is a refusal or what
-// one of the three known decodings gives.
-void checkAnyCharset(std::string_view body, const std::optional<std::u32string>& decoded) {
-    if (!decoded) {
-        return;
-    }
-    for (const std::string_view known :
-         {"text/xml; charset=utf-8", "text/xml; charset=iso-8859-1", "text/xml; charset=us-ascii"}) {
-        if (device::decodeBody(body, known) == decoded) {
-            return;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (text[static_cast<qsizetype>(i)].unicode() != byteAt(bytes, i)) {
+            return false;
         }
     }
-    require(false, "a decoded body matches the UTF-8, ISO-8859-1 or US-ASCII decoding");
+    return true;
+}
+
+void checkUtf8(std::string_view withoutBom, const std::optional<QString>& decoded) {
+    require(decoded.has_value(), "UTF-8 decoding never fails");
+    if (isWellFormedUtf8(withoutBom)) {
+        require(encodeUtf8(decoded->toStdU32String()) == withoutBom,
+                "well-formed UTF-8 decodes to its own scalar values");
+    } else {
+        require(decoded->contains(QChar(replacement)), "ill-formed UTF-8 leaves a U+FFFD behind");
+    }
+}
+
+// UTF-16 after its byte-order mark: the units as they stand when they are well-formed.
+void checkUtf16(std::string_view withoutBom, bool bigEndian, const std::optional<QString>& decoded) {
+    require(decoded.has_value(), "UTF-16 decoding never fails");
+    QString units;
+    for (std::size_t i = 0; i + 1 < withoutBom.size(); i += 2) {
+        const int high = byteAt(withoutBom, bigEndian ? i : i + 1);
+        const int low = byteAt(withoutBom, bigEndian ? i + 1 : i);
+        units.append(QChar(static_cast<char16_t>((high << 8) | low)));
+    }
+    if (withoutBom.size() % 2 == 0 && isWellFormedUtf16(units)) {
+        require(*decoded == units, "well-formed UTF-16 decodes unit for unit");
+    } else {
+        require(decoded->contains(QChar(replacement)), "ill-formed UTF-16 leaves a U+FFFD behind");
+    }
+}
+
+void checkAscii(std::string_view body, const std::optional<QString>& decoded) {
+    require(decoded.has_value() && decoded->size() == static_cast<qsizetype>(body.size()),
+            "US-ASCII decoding gives one character per byte");
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const std::uint8_t byte = byteAt(body, i);
+        require((*decoded)[static_cast<qsizetype>(i)].unicode() == (byte < 0x80 ? byte : replacement),
+                "US-ASCII decoding keeps 7-bit bytes and replaces the others");
+    }
 }
 
 } // namespace
 
-void checkDecoding(std::string_view body, Announced announced, const std::optional<std::u32string>& decoded) {
+void checkDecoding(std::string_view body, Announced announced, const std::optional<QString>& decoded) {
+    if (decoded) {
+        require(isWellFormedUtf16(*decoded), "decoded text never holds a lone surrogate");
+    }
+    // A byte-order mark decides, whatever the Content-Type says.
+    if (body.starts_with(utf8Bom)) {
+        checkUtf8(body.substr(utf8Bom.size()), decoded);
+        return;
+    }
+    if (body.starts_with(utf16LeBom) || body.starts_with(utf16BeBom)) {
+        checkUtf16(body.substr(2), body.starts_with(utf16BeBom), decoded);
+        return;
+    }
     switch (announced) {
     case Announced::utf8:
         checkUtf8(body, decoded);
         return;
+    case Announced::none:
+        // Only an XML declaration can name a charset then, and only one no converter knows fails.
+        if (!body.starts_with("<?xml")) {
+            checkUtf8(body, decoded);
+        }
+        return;
     case Announced::latin1:
-        require(decoded.has_value(), "ISO-8859-1 decoding accepts every body");
-        require(isByteForByte(body, *decoded), "ISO-8859-1 decoding is 1:1 in length and value");
+        require(decoded.has_value() && isByteForByte(body, *decoded), "ISO-8859-1 decoding is byte for byte");
         return;
     case Announced::ascii:
         checkAscii(body, decoded);
         return;
     case Announced::unknown:
-        require(!decoded.has_value(), "an unknown charset is refused");
+        require(!decoded.has_value(), "a charset no converter knows is refused");
         return;
     case Announced::fromInput:
-        checkAnyCharset(body, decoded);
         return;
     }
 }
@@ -109,7 +139,7 @@ void checkUtf8Acceptance(std::string_view bytes) {
     if (!text.empty() && text.front() == byteOrderMark) {
         text.erase(0, 1);
     }
-    require(decoded == text, "valid UTF-8 decodes to its scalar values");
+    require(decoded && decoded->toStdU32String() == text, "valid UTF-8 decodes to its scalar values");
 }
 
 } // namespace fuzz

@@ -1,19 +1,19 @@
 #pragma once
 
+#include <QString>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace fuzz {
 
 // The charset a Content-Type names, as far as the fuzzer knows it beforehand.
-enum class Announced { utf8, latin1, ascii, unknown, fromInput };
+enum class Announced { utf8, none, latin1, ascii, unknown, fromInput };
 
 // What decodeBody must give for a body under a Content-Type announcing that charset; traps otherwise.
-void checkDecoding(std::string_view body, Announced announced, const std::optional<std::u32string>& decoded);
+void checkDecoding(std::string_view body, Announced announced, const std::optional<QString>& decoded);
 
 // Any sequence of scalar values, encoded as UTF-8, decodes back to itself (less a leading BOM):
-// the decoder refuses nothing that is valid. The values are taken from the bytes three at a time.
+// the decoder changes nothing that is valid. The values are taken from the bytes three at a time.
 void checkUtf8Acceptance(std::string_view bytes);
 
 } // namespace fuzz

@@ -3,8 +3,9 @@
 // Input: one selector byte, then the body. The selector's low three bits pick the Content-Type from
 // contentTypes; for the last entry the body's first line is the Content-Type itself. The selectors
 // 0x38 … 0x3F ('8', '9', ...) also put the decoded text behind filler that the scan's positions cannot
-// reach past; they are few, because such a document costs much more to scan. So a seed file starts
-// with a digit: '0' … '7' pick a Content-Type, '8' and '9' are '0' and '1' behind filler.
+// reach past, 0x40 … 0x47 ('@', 'A', ...) behind the same number of characters outside the BMP, two
+// UTF-16 units each; they are few, because such a document costs much more to scan. So a seed file
+// starts with a digit: '0' … '7' pick a Content-Type, '8' and '9' are '0' and '1' behind filler.
 
 #include "decoding_properties.h"
 #include "device/body_decoding.h"
@@ -12,6 +13,7 @@
 #include "scan_properties.h"
 #include "update_pass_check.h"
 
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -31,20 +33,27 @@ struct ContentTypeCase {
 // What a module, or something in front of it, may send.
 constexpr std::array<ContentTypeCase, 8> contentTypes{{
     {"text/xml; charset=utf-8", Announced::utf8},
-    {"text/xml", Announced::utf8},
-    {"", Announced::utf8},
+    {"text/xml", Announced::none},
+    {"", Announced::none},
     {"text/xml; charset=ISO-8859-1", Announced::latin1},
     {"text/html;charset=\"latin1\"", Announced::latin1},
     {"text/xml; charset=US-ASCII", Announced::ascii},
-    {"text/xml; charset=koi8-r", Announced::unknown},
+    {"text/xml; charset=x-no-such-charset", Announced::unknown},
     {"", Announced::fromInput},
 }};
 
 // No '<' and no first letter of a marker, so every marker and every "</" lies beyond position 32771.
 // That is out of reach also for the name's fallback start at position 5: in the text from there, the
 // filler takes positions 1 … 32767, so the first "</" comes after the last position the scan can keep.
-constexpr std::size_t fillerLength = 32771;
-constexpr char32_t filler = U' ';
+constexpr qsizetype fillerLength = 32771;
+
+QString filler(bool outsideBmp) {
+    if (!outsideBmp) {
+        return QString(fillerLength, QLatin1Char(' '));
+    }
+    const QString pair = QString::fromUcs4(U"\U0001F50C", 1);
+    return pair.repeated(fillerLength);
+}
 
 } // namespace
 
@@ -55,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto selector = static_cast<std::uint8_t>(input.front());
     const ContentTypeCase& contentType = contentTypes[selector & 0x07u];
-    const bool behindFiller = (selector & 0xF8u) == 0x38u;
+    const bool behindFiller = (selector & 0xF8u) == 0x38u || (selector & 0xF8u) == 0x40u;
+    const bool fillerOutsideBmp = (selector & 0xF8u) == 0x40u;
 
     std::string_view body = input.substr(1);
     std::string_view contentTypeValue = contentType.value;
@@ -72,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    const std::u32string document = behindFiller ? std::u32string(fillerLength, filler) + *decoded : *decoded;
+    const QString document = behindFiller ? filler(fillerOutsideBmp) + *decoded : *decoded;
     const auto record = fuzz::scanAllRelays(document);
-    fuzz::checkScanResults(document, record);
+    fuzz::checkScanResults(document.toStdU32String(), record);
     if (behindFiller) {
         fuzz::require(record.relays.empty(),
                       "a document whose markers all lie beyond position 32767 fails in relay 1's name");

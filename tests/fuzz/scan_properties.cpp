@@ -119,18 +119,19 @@ bool readsAs(std::u32string_view text, std::int16_t value) {
 
 } // namespace
 
-ScanRecord scanAllRelays(std::u32string_view document) {
-    const auto buffer = std::make_unique<char32_t[]>(document.size());
-    std::copy(document.begin(), document.end(), buffer.get());
-    device::StateScanner scanner(std::u32string_view(buffer.get(), document.size()));
+ScanRecord scanAllRelays(QStringView document) {
+    const auto size = static_cast<std::size_t>(document.size());
+    const auto buffer = std::make_unique<char16_t[]>(size);
+    std::copy(document.utf16(), document.utf16() + size, buffer.get());
+    device::StateScanner scanner(QStringView(buffer.get(), document.size()));
 
     ScanRecord record;
     for (device::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        auto name = scanner.scanName(relay);
+        const auto name = scanner.scanName(relay);
         if (!name) {
             break;
         }
-        record.relays.push_back(ScannedRelay{std::move(*name), std::nullopt});
+        record.relays.push_back(ScannedRelay{name->toString().toStdU32String(), std::nullopt});
         record.relays.back().state = scanner.scanState();
         if (!record.relays.back().state) {
             break;

@@ -2,6 +2,8 @@
 
 #include "device/device_types.h"
 
+#include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +13,7 @@
 namespace fuzz {
 
 struct ScannedRelay {
-    std::u32string name;
+    std::u32string name;               // as code points: the checks count characters
     std::optional<std::int16_t> state; // nullopt when scanState() failed after the name
 };
 
@@ -28,9 +30,10 @@ struct ScanRecord {
 // scanName(N) then scanState() for N = 1 … 16, stopping at the first failure, as the update pass
 // drives the scanner. The scanner reads a copy of the document in an allocation of exactly its size,
 // so that a read past the end is an AddressSanitizer report.
-ScanRecord scanAllRelays(std::u32string_view document);
+ScanRecord scanAllRelays(QStringView document);
 
 // Checks what the 16-bit positions guarantee about every name and state in the record; traps otherwise.
+// Positions count characters, so the document comes as code points.
 void checkScanResults(std::u32string_view document, const ScanRecord& record);
 
 } // namespace fuzz

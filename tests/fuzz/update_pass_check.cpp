@@ -33,7 +33,7 @@ public:
 
     [[nodiscard]] CheckState value() const override { return value_; }
     [[nodiscard]] bool setValue(CheckState value) override;
-    void setCaption(std::u32string_view caption) override;
+    void setCaption(QStringView caption) override;
 
 private:
     RecordingView& view_;
@@ -102,13 +102,13 @@ bool RecordingBox::setValue(CheckState value) {
     return true;
 }
 
-void RecordingBox::setCaption(std::u32string_view caption) {
-    view_.captions.emplace_back(relay_, std::u32string(caption));
+void RecordingBox::setCaption(QStringView caption) {
+    view_.captions.emplace_back(relay_, caption.toString().toStdU32String());
 }
 
 } // namespace
 
-void checkUpdatePass(const std::u32string& document, const ScanRecord& record) {
+void checkUpdatePass(const QString& document, const ScanRecord& record) {
     RecordingView view;
     panel::PanelController controller(view);
     view.attach(controller);

@@ -2,6 +2,7 @@
 
 #include "scan_properties.h"
 
+#include <QString>
 #include <string>
 
 namespace fuzz {
@@ -10,6 +11,6 @@ namespace fuzz {
 // direct scan: it writes the names and values of relays 1 … 16 in order and nothing more, stops where
 // the scan failed or a check box refused the state, says "Error" exactly when it stopped early, starts
 // no request from the Click notifications its own changes raise, and sets userClick again.
-void checkUpdatePass(const std::u32string& document, const ScanRecord& record);
+void checkUpdatePass(const QString& document, const ScanRecord& record);
 
 } // namespace fuzz
