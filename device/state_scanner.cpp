@@ -1,6 +1,7 @@
 #include "state_scanner.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -50,24 +51,45 @@ UnitPosition unitPositionOfCharacter(QStringView text, qsizetype character) {
     return unit;
 }
 
-// The position of the first key at or after from; 0 when there is none or from lies past the end.
-// Each candidate is found by its first character, which Qt's search finds many at a time.
-UnitPosition find(QStringView text, std::string_view key, UnitPosition from) {
-    from = std::max<UnitPosition>(from, 1);
-    if (from > text.size()) {
-        return 0;
+// The index of the first unit equal to c in units[from, end), or end. Four units at a time: a lane of
+// word ^ pattern is zero where the unit is c, and (x - ones) & ~x & highs is non-zero exactly when some
+// lane of x is. The scan's searches run from a few to a few thousand units, too short for a call out
+// to a vectorised search to pay for itself.
+qsizetype findUnit(const char16_t* units, qsizetype from, qsizetype end, char16_t c) {
+    constexpr std::uint64_t ones = 0x0001000100010001u;
+    constexpr std::uint64_t highs = 0x8000800080008000u;
+    const std::uint64_t pattern = ones * c;
+    while (end - from >= 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, units + from, sizeof word);
+        const std::uint64_t x = word ^ pattern;
+        if (((x - ones) & ~x & highs) != 0) {
+            break;
+        }
+        from += 4;
     }
-    const QChar first = QLatin1Char(key.front());
-    const std::string_view rest = key.substr(1);
-    for (qsizetype at = text.indexOf(first, from - 1); at >= 0; at = text.indexOf(first, at + 1)) {
-        if (text.size() - at - 1 < length(rest)) {
-            return 0;
+    while (from < end && units[from] != c) {
+        ++from;
+    }
+    return from;
+}
+
+// The position of the first key at or after from; 0 when there is none or from lies past the end.
+UnitPosition find(QStringView text, std::string_view key, UnitPosition from) {
+    const qsizetype keySize = length(key);
+    const qsizetype lastStart = text.size() - keySize; // 0-based
+    const char16_t* const units = text.utf16();
+    const auto first = static_cast<char16_t>(key.front());
+    for (qsizetype at = std::max<UnitPosition>(from, 1) - 1; at <= lastStart; ++at) {
+        at = findUnit(units, at, lastStart + 1, first);
+        if (at > lastStart) {
+            break;
         }
-        bool matches = true;
-        for (std::size_t k = 0; k < rest.size() && matches; ++k) {
-            matches = text[at + 1 + static_cast<qsizetype>(k)] == QLatin1Char(rest[k]);
+        qsizetype matched = 1;
+        while (matched < keySize && units[at + matched] == static_cast<char16_t>(key[matched])) {
+            ++matched;
         }
-        if (matches) {
+        if (matched == keySize) {
             return at + 1;
         }
     }
