@@ -1,11 +1,9 @@
 #include "fault_listener.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <vector>
@@ -27,48 +25,11 @@ void reportError(const char* what) {
     std::fprintf(stderr, "relay-module-sim: %s: %s\n", what, std::strerror(errno));
 }
 
-sockaddr_in loopbackAddress(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 } // namespace
 
 FaultListener::FaultListener(ConnectionFault fault, std::chrono::milliseconds hangTime)
     : fault_(fault)
     , hangTime_(hangTime) {}
-
-std::optional<std::uint16_t> FaultListener::bind(std::uint16_t port) {
-    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!socket.valid()) {
-        reportError("socket");
-        return std::nullopt;
-    }
-    const int yes = 1;
-    if (::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) {
-        reportError("setsockopt");
-        return std::nullopt;
-    }
-    sockaddr_in address = loopbackAddress(port);
-    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        reportError("bind");
-        return std::nullopt;
-    }
-    if (::listen(socket.get(), SOMAXCONN) != 0) {
-        reportError("listen");
-        return std::nullopt;
-    }
-    socklen_t length = sizeof address;
-    if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        reportError("getsockname");
-        return std::nullopt;
-    }
-    listener_ = std::move(socket);
-    return ntohs(address.sin_port);
-}
 
 bool FaultListener::run() {
     std::vector<HeldConnection> held;

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "listening_socket.h"
 #include "options.h"
 #include "unique_fd.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <optional>
-#include <string>
 
 namespace sim {
 
@@ -17,8 +15,11 @@ class FaultListener {
 public:
     FaultListener(ConnectionFault fault, std::chrono::milliseconds hangTime);
 
-    // The port actually bound, nullopt (with the reason on stderr) when the socket cannot be set up.
-    [[nodiscard]] std::optional<std::uint16_t> bind(std::uint16_t port);
+    // run() takes every queued connection in one go, so it needs a socket that never waits in accept().
+    static constexpr AcceptMode acceptMode = AcceptMode::nonBlocking;
+
+    // The socket to accept on, from listenOnLoopback with acceptMode.
+    void adopt(UniqueFd listening) { listener_ = std::move(listening); }
     // Accepts until stop(); false when the listening socket fails.
     bool run();
     // Safe from any thread; run() notices within one poll interval.

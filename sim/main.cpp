@@ -1,11 +1,13 @@
 #include "console_log.h"
 #include "fault_listener.h"
 #include "html_page.h"
+#include "listening_socket.h"
 #include "module_server.h"
 #include "options.h"
 #include "relay_bank.h"
 #include "signal_thread.h"
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -46,12 +48,14 @@ sim::RelaySet initialRelays(const sim::SimOptions& options) {
 // Binds, announces the real port, then serves until a stop signal arrives.
 template <typename Listener>
 int serve(Listener& listener, std::uint16_t port, sim::ConsoleLog& log, const sigset_t& stopSignals) {
-    const auto bound = listener.bind(port);
-    if (!bound) {
-        std::cerr << "relay-module-sim: cannot listen on 127.0.0.1:" << port << '\n';
+    sim::ListeningSocket listening = sim::listenOnLoopback(port, Listener::acceptMode);
+    if (!listening.socket.valid()) {
+        std::cerr << "relay-module-sim: cannot listen on 127.0.0.1:" << port << ": "
+                  << std::strerror(listening.error) << '\n';
         return exitFailure;
     }
-    log.line("listening on 127.0.0.1:" + std::to_string(*bound));
+    listener.adopt(std::move(listening.socket));
+    log.line("listening on 127.0.0.1:" + std::to_string(listening.port));
     const sim::SignalThread watcher(stopSignals, [&listener] { listener.stop(); });
     return listener.run() ? exitOk : exitFailure;
 }

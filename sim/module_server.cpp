@@ -5,7 +5,6 @@
 #include "relay_command.h"
 #include "state_document.h"
 
-#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -27,12 +26,6 @@ ModuleServer::ModuleServer(ServerSettings settings, RelayBank& relays, ConsoleLo
     : settings_(std::move(settings))
     , relays_(relays)
     , log_(log) {
-    server_.set_tcp_nodelay(true);
-    // httplib's default adds SO_REUSEPORT, which would let a second simulator share a taken port.
-    server_.set_socket_options([](int socket) {
-        const int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     // A client that connects and says nothing must not hold up shutdown for long.
     server_.set_read_timeout(std::chrono::seconds(2));
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
@@ -52,23 +45,12 @@ ModuleServer::ModuleServer(ServerSettings settings, RelayBank& relays, ConsoleLo
     server_.Options(".*", handler);
 }
 
-std::optional<std::uint16_t> ModuleServer::bind(std::uint16_t port) {
-    const std::string host = "127.0.0.1";
-    if (port == 0) {
-        const int chosen = server_.bind_to_any_port(host);
-        if (chosen <= 0) {
-            return std::nullopt;
-        }
-        return static_cast<std::uint16_t>(chosen);
-    }
-    if (!server_.bind_to_port(host, port)) {
-        return std::nullopt;
-    }
-    return port;
+void ModuleServer::adopt(UniqueFd listening) {
+    server_.adopt(std::move(listening));
 }
 
 bool ModuleServer::run() {
-    const bool ok = stopSignal_.requested() || server_.listen_after_bind();
+    const bool ok = stopSignal_.requested() || server_.serve();
     runFinished_ = true;
     return ok;
 }

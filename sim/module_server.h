@@ -1,13 +1,13 @@
 #pragma once
 
+#include "adopting_http_server.h"
 #include "console_log.h"
+#include "listening_socket.h"
 #include "relay_bank.h"
 #include "stop_signal.h"
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <httplib.h>
 #include <optional>
 #include <string>
 
@@ -34,8 +34,11 @@ public:
     ModuleServer(const ModuleServer&) = delete;
     ModuleServer& operator=(const ModuleServer&) = delete;
 
-    // The port actually bound (the chosen one when port is 0), nullopt when binding fails.
-    [[nodiscard]] std::optional<std::uint16_t> bind(std::uint16_t port);
+    // httplib waits in accept() for the next connection.
+    static constexpr AcceptMode acceptMode = AcceptMode::blocking;
+
+    // The socket to serve on, from listenOnLoopback with acceptMode.
+    void adopt(UniqueFd listening);
     // Serves until stop(); false when serving failed.
     bool run();
     // Safe from any thread, also before run() has got going.
@@ -50,7 +53,7 @@ private:
     ConsoleLog& log_;
     StopSignal stopSignal_;
     std::atomic<bool> runFinished_{false};
-    httplib::Server server_;
+    AdoptingHttpServer server_;
 };
 
 } // namespace sim

@@ -201,7 +201,7 @@ std::string helpText(std::string_view defaultPassword) {
            "  --close             accept each connection and close it at once, unread\n"
            "\n"
            "Stops on SIGINT or SIGTERM with exit code 0. Exit code 2 for bad options, 1 when the port\n"
-           "cannot be bound.\n";
+           "cannot be bound (\"cannot listen on 127.0.0.1:PORT: REASON\" on stderr, REASON the system's).\n";
 }
 
 } // namespace sim

@@ -1,10 +1,17 @@
+#include "plain_sockets.h"
 #include "sim_test_helpers.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <locale.h>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <type_traits>
 
 using namespace simtest;
 
@@ -33,6 +40,13 @@ Finished runToEnd(const QStringList& arguments) {
     return result;
 }
 
+// strerror's text as the simulator prints it: it never sets a locale, so its messages are the C locale's.
+QString systemMessage(int error) {
+    const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&::freelocale)> cLocale(
+        ::newlocale(LC_ALL_MASK, "C", nullptr), &::freelocale);
+    return cLocale ? QString::fromUtf8(::strerror_l(error, cLocale.get())) : QString();
+}
+
 } // namespace
 
 // Start, stop and the command line.
@@ -45,6 +59,7 @@ private slots:
     void badOptions_data();
     void badOptions();
     void help();
+    void portInUse_data();
     void portInUse();
 };
 
@@ -154,19 +169,48 @@ void TestSimLifecycle::help() {
     QVERIFY2(run.out.contains(defaultPassword), "the default password is not shown");
 }
 
+void TestSimLifecycle::portInUse_data() {
+    QTest::addColumn<bool>("heldBySimulator"); // otherwise by a plain listening socket
+    QTest::addColumn<QStringList>("mode");
+
+    const QStringList http;
+    const QStringList hang{QStringLiteral("--hang")};
+    const QStringList close{QStringLiteral("--close")};
+    QTest::newRow("simulator holds it, HTTP") << true << http;
+    QTest::newRow("simulator holds it, --hang") << true << hang;
+    QTest::newRow("simulator holds it, --close") << true << close;
+    QTest::newRow("plain listener holds it, HTTP") << false << http;
+    QTest::newRow("plain listener holds it, --hang") << false << hang;
+}
+
 void TestSimLifecycle::portInUse() {
-    const QList<QStringList> modes{{}, {QStringLiteral("--hang")}};
-    SimProcess first;
-    QVERIFY2(first.start(), qPrintable(first.errorString()));
-    for (const QStringList& mode : modes) {
-        const Finished second = runToEnd(QStringList{QStringLiteral("--port"), first.portText()} + mode);
-        QVERIFY2(second.finished, "a second simulator kept running on a taken port");
-        QCOMPARE(second.exitCode, 1);
-        QVERIFY2(!second.err.trimmed().isEmpty(), "no message on stderr");
+    QFETCH(bool, heldBySimulator);
+    QFETCH(QStringList, mode);
+
+    std::optional<SimProcess> first;
+    std::optional<PlainListener> plain;
+    quint16 port = 0;
+    if (heldBySimulator) {
+        first.emplace();
+        QVERIFY2(first->start(), qPrintable(first->errorString()));
+        port = first->port();
+    } else {
+        plain.emplace();
+        port = plain->port();
     }
-    // The first one is unharmed.
-    QString error;
-    QVERIFY2(fetchRelays(first, defaultPassword, error), qPrintable(error));
+    QVERIFY2(port != 0, "could not take a port");
+
+    const Finished second = runToEnd(QStringList{QStringLiteral("--port"), QString::number(port)} + mode);
+    QVERIFY2(second.finished, "a second simulator kept running on a taken port");
+    QCOMPARE(second.exitCode, 1);
+    QCOMPARE(second.err, QStringLiteral("relay-module-sim: cannot listen on 127.0.0.1:%1: %2\n")
+                             .arg(port)
+                             .arg(systemMessage(EADDRINUSE)));
+    QVERIFY2(!second.out.contains(QStringLiteral("listening")), qPrintable(second.out));
+    if (first) { // unharmed
+        QString error;
+        QVERIFY2(fetchRelays(*first, defaultPassword, error), qPrintable(error));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimLifecycle)

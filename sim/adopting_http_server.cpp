@@ -1,0 +1,24 @@
+#include "adopting_http_server.h"
+
+#include <unistd.h>
+
+namespace sim {
+
+AdoptingHttpServer::~AdoptingHttpServer() {
+    // httplib's own destructor leaves the socket open; it is still ours when serve() never ran.
+    const int left = svr_sock_.exchange(INVALID_SOCKET);
+    if (!served_ && left != INVALID_SOCKET) {
+        ::close(left);
+    }
+}
+
+void AdoptingHttpServer::adopt(UniqueFd listening) {
+    UniqueFd previous(svr_sock_.exchange(listening.release()));
+}
+
+bool AdoptingHttpServer::serve() {
+    served_ = true;
+    return listen_after_bind();
+}
+
+} // namespace sim

@@ -1,0 +1,112 @@
+#pragma once
+
+// Loopback sockets that a test drives itself, to see the simulator from outside: a listener that holds
+// a port, and a connection whose own address and port the test knows.
+
+#include "sim/unique_fd.h"
+
+#include <QDeadlineTimer>
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
+#include <netinet/in.h>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+namespace simtest {
+
+inline sockaddr_in loopbackAddress(std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// The port a socket is bound to, 0 when that cannot be told.
+inline std::uint16_t boundPort(const sim::UniqueFd& socket) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
+// Listens on 127.0.0.1 with a port of the system's choosing, without SO_REUSEADDR, as an unrelated
+// program would. port() is 0 when the socket could not be set up.
+class PlainListener {
+public:
+    PlainListener()
+        : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const sockaddr_in address = loopbackAddress(0);
+        if (socket_.valid() &&
+            ::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(socket_.get(), 4) == 0) {
+            port_ = boundPort(socket_);
+        }
+    }
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+
+private:
+    sim::UniqueFd socket_;
+    std::uint16_t port_ = 0;
+};
+
+// A TCP connection to 127.0.0.1:port; every send and receive gives up after the time-out.
+class PlainConnection {
+public:
+    PlainConnection(std::uint16_t port, std::chrono::milliseconds timeout)
+        : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        , timeout_(timeout) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+        const timeval limit{static_cast<time_t>(seconds.count()),
+                            static_cast<suseconds_t>((timeout - seconds).count() * 1000)};
+        const sockaddr_in address = loopbackAddress(port);
+        connected_ =
+            socket_.valid() &&
+            ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+            ::setsockopt(socket_.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
+            ::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+
+    [[nodiscard]] bool connected() const { return connected_; }
+    // The port the system gave this end: the one the simulator sees as the client's.
+    [[nodiscard]] std::uint16_t localPort() const { return boundPort(socket_); }
+
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+
+    // What arrives until the peer closes, the time-out passes or maxBytes have come.
+    std::string readToEnd(std::size_t maxBytes = 1 << 20) {
+        std::string received;
+        const QDeadlineTimer deadline(timeout_);
+        char buffer[4096];
+        while (received.size() < maxBytes && !deadline.hasExpired()) {
+            const ssize_t got = ::recv(socket_.get(), buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
+            }
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+        return received;
+    }
+
+private:
+    sim::UniqueFd socket_;
+    std::chrono::milliseconds timeout_;
+    bool connected_ = false;
+};
+
+} // namespace simtest
