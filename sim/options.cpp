@@ -119,6 +119,11 @@ const std::map<std::string_view, FlagSetter>& flagOptions() {
     return table;
 }
 
+// "-x" and "--x" are meant as options; a bare word, or "-" alone, is not.
+bool looksLikeOption(std::string_view argument) {
+    return argument.size() > 1 && argument.front() == '-';
+}
+
 CommandLine failure(std::string message) {
     return CommandLine{std::nullopt, false, std::move(message)};
 }
@@ -135,6 +140,9 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, std
         std::string_view name = arguments[i];
         if (name == "--help" || name == "-h") {
             return CommandLine{std::nullopt, true, {}};
+        }
+        if (!looksLikeOption(name)) {
+            return failure("unexpected argument: " + std::string(name));
         }
         if (const auto flag = flagOptions().find(name); flag != flagOptions().end()) {
             flag->second(options);
@@ -200,8 +208,9 @@ std::string helpText(std::string_view defaultPassword) {
            "  --hang-ms N         how long --hang holds a connection (default 60000)\n"
            "  --close             accept each connection and close it at once, unread\n"
            "\n"
-           "Stops on SIGINT or SIGTERM with exit code 0. Exit code 2 for bad options, 1 when the port\n"
-           "cannot be bound (\"cannot listen on 127.0.0.1:PORT: REASON\" on stderr, REASON the system's).\n";
+           "Stops on SIGINT or SIGTERM with exit code 0. Exit code 2 for an unknown option, a bad value or\n"
+           "an argument that is not an option (\"unexpected argument: WORD\"); 1 when the port cannot be\n"
+           "bound (\"cannot listen on 127.0.0.1:PORT: REASON\" on stderr, REASON the system's).\n";
 }
 
 } // namespace sim

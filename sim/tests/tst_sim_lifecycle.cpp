@@ -118,38 +118,64 @@ void TestSimLifecycle::stopsOnSignal() {
 
 void TestSimLifecycle::badOptions_data() {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message"); // the first line on stderr, after "relay-module-sim: "
 
-    const auto row = [](const char* tag, const QStringList& arguments) { QTest::newRow(tag) << arguments; };
-    row("unknown option", {QStringLiteral("--bogus")});
-    row("bare word", {QStringLiteral("relay")});
-    row("port without value", {QStringLiteral("--port")});
-    row("port too large", {QStringLiteral("--port"), QStringLiteral("65536")});
-    row("port not a number", {QStringLiteral("--port"), QStringLiteral("http")});
-    row("port negative", {QStringLiteral("--port=-1")});
-    row("name for relay 0", {QStringLiteral("--name"), QStringLiteral("0=Pump")});
-    row("name for relay 17", {QStringLiteral("--name"), QStringLiteral("17=Pump")});
-    row("name without number", {QStringLiteral("--name"), QStringLiteral("Pump")});
-    row("state 2", {QStringLiteral("--state"), QStringLiteral("3=2")});
-    row("state without value", {QStringLiteral("--state"), QStringLiteral("3")});
-    row("delay negative", {QStringLiteral("--delay-ms"), QStringLiteral("-5")});
-    row("delay not a number", {QStringLiteral("--delay-ms"), QStringLiteral("soon")});
-    row("status below 200", {QStringLiteral("--status"), QStringLiteral("99")});
-    row("status above 599", {QStringLiteral("--status"), QStringLiteral("600")});
-    row("body file missing", {QStringLiteral("--body"), QStringLiteral("/nonexistent/dir/body.xml")});
+    const auto row = [](const char* tag, const QStringList& arguments, const char* message) {
+        QTest::newRow(tag) << arguments << QString::fromUtf8(message);
+    };
+    row("unknown option", {QStringLiteral("--bogus")}, "unknown option: --bogus");
+    row("unknown option with a value", {QStringLiteral("--bogus=1")}, "unknown option: --bogus=1");
+    row("unknown short option", {QStringLiteral("-x")}, "unknown option: -x");
+    row("bare word", {QStringLiteral("relay")}, "unexpected argument: relay");
+    row("word after a value", {QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("extra")},
+        "unexpected argument: extra");
+    row("word after a flag", {QStringLiteral("--log-secrets"), QStringLiteral("on")},
+        "unexpected argument: on");
+    row("word before options", {QStringLiteral("foo"), QStringLiteral("--hang")}, "unexpected argument: foo");
+    row("lone dash", {QStringLiteral("-")}, "unexpected argument: -");
+    row("port without value", {QStringLiteral("--port")}, "--port needs a value");
+    row("port too large", {QStringLiteral("--port"), QStringLiteral("65536")},
+        "--port needs a number from 0 to 65535");
+    row("port not a number", {QStringLiteral("--port"), QStringLiteral("http")},
+        "--port needs a number from 0 to 65535");
+    row("port negative", {QStringLiteral("--port=-1")}, "--port needs a number from 0 to 65535");
+    row("name for relay 0", {QStringLiteral("--name"), QStringLiteral("0=Pump")},
+        "--name needs N=TEXT with N from 1 to 16");
+    row("name for relay 17", {QStringLiteral("--name"), QStringLiteral("17=Pump")},
+        "--name needs N=TEXT with N from 1 to 16");
+    row("name without number", {QStringLiteral("--name"), QStringLiteral("Pump")},
+        "--name needs N=TEXT with N from 1 to 16");
+    row("state 2", {QStringLiteral("--state"), QStringLiteral("3=2")},
+        "--state needs N=0 or N=1 with N from 1 to 16");
+    row("state without value", {QStringLiteral("--state"), QStringLiteral("3")},
+        "--state needs N=0 or N=1 with N from 1 to 16");
+    row("delay negative", {QStringLiteral("--delay-ms"), QStringLiteral("-5")},
+        "--delay-ms needs a number of milliseconds");
+    row("delay not a number", {QStringLiteral("--delay-ms"), QStringLiteral("soon")},
+        "--delay-ms needs a number of milliseconds");
+    row("status below 200", {QStringLiteral("--status"), QStringLiteral("99")},
+        "--status needs an HTTP status code from 200 to 599");
+    row("status above 599", {QStringLiteral("--status"), QStringLiteral("600")},
+        "--status needs an HTTP status code from 200 to 599");
+    row("body file missing", {QStringLiteral("--body"), QStringLiteral("/nonexistent/dir/body.xml")},
+        "cannot read --body file /nonexistent/dir/body.xml");
     row("hang time not a number",
-        {QStringLiteral("--hang"), QStringLiteral("--hang-ms"), QStringLiteral("long")});
-    row("hang and close", {QStringLiteral("--hang"), QStringLiteral("--close")});
+        {QStringLiteral("--hang"), QStringLiteral("--hang-ms"), QStringLiteral("long")},
+        "--hang-ms needs a number of milliseconds");
+    row("hang and close", {QStringLiteral("--hang"), QStringLiteral("--close")},
+        "--hang and --close exclude each other");
 }
 
 void TestSimLifecycle::badOptions() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
 
     // "--port 0" first: should a bad option be accepted, the simulator binds nothing fixed.
     const Finished run = runToEnd(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
     QVERIFY2(run.finished, "the simulator accepted the arguments and kept running");
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(!run.out.contains(QStringLiteral("listening")), qPrintable(run.out));
-    QVERIFY2(!run.err.trimmed().isEmpty(), "no message on stderr");
+    QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), QStringLiteral("relay-module-sim: ") + message);
 }
 
 void TestSimLifecycle::help() {
