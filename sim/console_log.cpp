@@ -25,6 +25,12 @@ std::string maskPassword(std::string_view target) {
     return masked;
 }
 
+std::string clientText(std::string_view address, int port) {
+    const bool ipv6 = address.find(':') != std::string_view::npos;
+    std::string text = ipv6 ? "[" + std::string(address) + "]" : std::string(address);
+    return text + ":" + std::to_string(port);
+}
+
 void ConsoleLog::line(std::string_view text) {
     const std::lock_guard lock(mutex_);
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -66,7 +66,8 @@ void ModuleServer::stop() {
 }
 
 void ModuleServer::answer(const httplib::Request& request, httplib::Response& response) {
-    log_.line(request.method + " " + (settings_.logSecrets ? request.target : maskPassword(request.target)));
+    log_.line(clientText(request.remote_addr, request.remote_port) + " " + request.method + " " +
+              (settings_.logSecrets ? request.target : maskPassword(request.target)));
     if (settings_.delay.count() > 0) {
         stopSignal_.waitFor(settings_.delay);
     }

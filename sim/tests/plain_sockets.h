@@ -5,15 +5,18 @@
 
 #include "sim/unique_fd.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
 #include <netinet/in.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <utility>
 
 namespace simtest {
 
@@ -88,25 +91,64 @@ public:
         return true;
     }
 
-    // What arrives until the peer closes, the time-out passes or maxBytes have come.
-    std::string readToEnd(std::size_t maxBytes = 1 << 20) {
-        std::string received;
+    // One HTTP answer, its head and then as many bytes as its Content-Length gives; empty when it does
+    // not come whole within the time-out. Leaves the connection ready for the next request.
+    std::string readAnswer() {
         const QDeadlineTimer deadline(timeout_);
-        char buffer[4096];
-        while (received.size() < maxBytes && !deadline.hasExpired()) {
-            const ssize_t got = ::recv(socket_.get(), buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                break;
+        std::size_t headEnd = std::string::npos;
+        while ((headEnd = pending_.find("\r\n\r\n")) == std::string::npos) {
+            if (deadline.hasExpired() || pending_.size() > maxHead || !receiveMore()) {
+                return {};
             }
-            received.append(buffer, static_cast<std::size_t>(got));
         }
-        return received;
+        const std::size_t bodyStart = headEnd + 4;
+        const auto length = contentLength(std::string_view(pending_).substr(0, headEnd));
+        if (!length) {
+            return {};
+        }
+        while (pending_.size() < bodyStart + *length) {
+            if (deadline.hasExpired() || !receiveMore()) {
+                return {};
+            }
+        }
+        std::string answer = pending_.substr(0, bodyStart + *length);
+        pending_.erase(0, answer.size());
+        return answer;
     }
 
 private:
+    static constexpr std::size_t maxHead = 64 * 1024;
+
+    // False when the peer has closed or the receive timed out.
+    bool receiveMore() {
+        char buffer[4096];
+        const ssize_t got = ::recv(socket_.get(), buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            return false;
+        }
+        pending_.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    static std::optional<std::size_t> contentLength(std::string_view head) {
+        const QByteArray lower = QByteArray(head.data(), static_cast<qsizetype>(head.size())).toLower();
+        const QByteArray key = "\r\ncontent-length:";
+        const qsizetype at = lower.indexOf(key);
+        if (at < 0) {
+            return std::nullopt;
+        }
+        const qsizetype valueStart = at + key.size();
+        const qsizetype lineEnd = lower.indexOf("\r\n", valueStart);
+        bool ok = false;
+        const qulonglong value =
+            lower.mid(valueStart, lineEnd < 0 ? -1 : lineEnd - valueStart).trimmed().toULongLong(&ok);
+        return ok ? std::optional<std::size_t>(value) : std::nullopt;
+    }
+
     sim::UniqueFd socket_;
     std::chrono::milliseconds timeout_;
     bool connected_ = false;
+    std::string pending_; // received but not yet handed out
 };
 
 } // namespace simtest

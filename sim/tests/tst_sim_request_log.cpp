@@ -1,10 +1,15 @@
+#include "plain_sockets.h"
 #include "sim_test_helpers.h"
 
+#include <QSet>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 using namespace simtest;
 
-// One stdout line per request: raw with --log-secrets, the pw value masked without it.
+// One stdout line per request, "ADDRESS:PORT METHOD TARGET": the client as the simulator saw it, then
+// the target raw with --log-secrets, the pw value masked without it.
 class TestSimRequestLog : public QObject {
     Q_OBJECT
 
@@ -12,6 +17,8 @@ private slots:
     void logLine_data();
     void logLine();
     void linesInOrder();
+    void clientOfEachRequest_data();
+    void clientOfEachRequest();
 };
 
 void TestSimRequestLog::logLine_data() {
@@ -95,6 +102,61 @@ void TestSimRequestLog::linesInOrder() {
     auto client = clientFor(sim);
     QVERIFY(client.Get("/nothing"));
     QCOMPARE(sim.requestLog(1), QStringList{QStringLiteral("GET /nothing")});
+}
+
+void TestSimRequestLog::clientOfEachRequest_data() {
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("requestsPerConnection"); // kept alive between them
+
+    QTest::newRow("one request") << 1 << 1;
+    QTest::newRow("three connections") << 3 << 1;
+    QTest::newRow("three requests on one connection") << 1 << 3;
+    QTest::newRow("two connections open side by side, two requests each") << 2 << 2;
+}
+
+void TestSimRequestLog::clientOfEachRequest() {
+    QFETCH(int, connections);
+    QFETCH(int, requestsPerConnection);
+
+    SimProcess sim;
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    std::vector<std::unique_ptr<PlainConnection>> clients;
+    for (int c = 0; c < connections; ++c) {
+        clients.push_back(std::make_unique<PlainConnection>(sim.port(), 5s));
+        QVERIFY2(clients.back()->connected(), "cannot connect to the simulator");
+        QVERIFY(clients.back()->localPort() != 0);
+    }
+    // Requests alternate between the open connections, so that neighbouring lines have different clients.
+    QStringList expectedLines;
+    QStringList expectedRequests;
+    for (int r = 0; r < requestsPerConnection; ++r) {
+        for (int c = 0; c < connections; ++c) {
+            const bool last = r + 1 == requestsPerConnection;
+            const std::string target =
+                stateQuery(defaultPassword, "Relay" + std::to_string(c + 1) + "=" + std::to_string(r % 2));
+            const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                        (last ? "Connection: close\r\n" : "") + "\r\n";
+            PlainConnection& client = *clients.at(static_cast<std::size_t>(c));
+            QVERIFY(client.send(request));
+            const std::string answer = client.readAnswer();
+            QVERIFY2(answer.starts_with("HTTP/1.1 200 "), answer.c_str());
+            expectedRequests << QStringLiteral("GET ") + QString::fromStdString(target);
+            expectedLines << QStringLiteral("127.0.0.1:%1 ").arg(client.localPort()) +
+                                 expectedRequests.last();
+        }
+    }
+
+    const QList<SimProcess::LoggedRequest> logged =
+        sim.loggedRequests(static_cast<int>(expectedLines.size()));
+    QCOMPARE(logged.size(), expectedLines.size());
+    QSet<quint16> ports;
+    for (qsizetype i = 0; i < logged.size(); ++i) {
+        QCOMPARE(logged.at(i).line, expectedLines.at(i));
+        QCOMPARE(logged.at(i).clientAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(logged.at(i).request, expectedRequests.at(i));
+        ports.insert(logged.at(i).clientPort);
+    }
+    QCOMPARE(ports.size(), connections);
 }
 
 QTEST_GUILESS_MAIN(TestSimRequestLog)

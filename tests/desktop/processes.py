@@ -206,12 +206,14 @@ class Simulator(Process):
             self._lines.put(raw.decode(errors="replace").rstrip("\n"))
 
     def next_request(self, timeout=10.0):
-        """The next "GET <target>" line's target, or None when none came in time."""
+        """The target of the next "ADDRESS:PORT GET <target>" line, or None when none came in time. A line
+        of another shape comes back whole, so that the comparison that follows shows it."""
         try:
             line = self._lines.get(timeout=timeout)
         except queue.Empty:
             return None
-        return line.removeprefix("GET ")
+        match = re.fullmatch(r"\S+:\d+ GET (.*)", line)
+        return match.group(1) if match else line
 
     def no_request_within(self, timeout):
         return self.next_request(timeout) is None

@@ -12,6 +12,27 @@ constexpr int startTimeoutMs = 10000;
 constexpr int stopTimeoutMs = 5000;
 const QString listeningPrefix = QStringLiteral("listening on 127.0.0.1:");
 
+// "ADDRESS:PORT METHOD TARGET", ADDRESS in brackets when it is IPv6. A line of any other shape is kept
+// whole as the request, so that a test comparing requests shows it.
+SimProcess::LoggedRequest parseRequestLine(const QString& line) {
+    const SimProcess::LoggedRequest unparsed{line, {}, 0, line};
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    const qsizetype colon = line.lastIndexOf(QLatin1Char(':'), space);
+    if (space < 0 || colon <= 0) {
+        return unparsed;
+    }
+    bool ok = false;
+    const uint port = line.mid(colon + 1, space - colon - 1).toUInt(&ok);
+    QString address = line.left(colon);
+    if (address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']'))) {
+        address = address.mid(1, address.size() - 2);
+    }
+    if (!ok || port == 0 || port > 65535 || address.isEmpty()) {
+        return unparsed;
+    }
+    return SimProcess::LoggedRequest{line, address, static_cast<quint16>(port), line.mid(space + 1)};
+}
+
 } // namespace
 
 SimProcess::SimProcess(QStringList extraArguments, SecretLogging secretLogging)
@@ -42,7 +63,7 @@ bool SimProcess::start() {
     error_.clear();
     errorOutput_.clear();
     pendingOutput_.clear();
-    requestLines_.clear();
+    requests_.clear();
     exitCode_.reset();
 
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
@@ -86,19 +107,27 @@ void SimProcess::stop() {
 }
 
 QStringList SimProcess::requestLog(int minimumCount, int timeoutMs) {
+    QStringList requests;
+    for (const LoggedRequest& logged : loggedRequests(minimumCount, timeoutMs)) {
+        requests << logged.request;
+    }
+    return requests;
+}
+
+QList<SimProcess::LoggedRequest> SimProcess::loggedRequests(int minimumCount, int timeoutMs) {
     readOutput();
     const QDeadlineTimer deadline(timeoutMs);
-    while (requestLines_.size() < minimumCount && !deadline.hasExpired() &&
+    while (requests_.size() < minimumCount && !deadline.hasExpired() &&
            process_.state() == QProcess::Running) {
         process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
         readOutput();
     }
-    return requestLines_;
+    return requests_;
 }
 
 void SimProcess::clearRequestLog() {
     readOutput();
-    requestLines_.clear();
+    requests_.clear();
 }
 
 void SimProcess::readOutput() {
@@ -116,6 +145,6 @@ void SimProcess::readOutput() {
             }
             continue;
         }
-        requestLines_ << line;
+        requests_ << parseRequestLine(line);
     }
 }

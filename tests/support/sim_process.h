@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -35,9 +36,19 @@ public:
     // The exit code once the process has ended, when it exited by itself (nullopt after a kill or crash).
     [[nodiscard]] std::optional<int> exitCode() const { return exitCode_; }
 
-    // The request lines printed so far ("GET <target>"), oldest first. Waits until at least
-    // minimumCount lines have arrived or timeoutMs has passed.
+    // One request line: "ADDRESS:PORT METHOD TARGET", the client as the simulator saw it.
+    struct LoggedRequest {
+        QString line;          // as printed
+        QString clientAddress; // "127.0.0.1"; empty when the line does not start with a client
+        quint16 clientPort = 0;
+        QString request; // "METHOD TARGET"; the whole line when it does not start with a client
+    };
+
+    // The requests printed so far ("GET <target>", without the client), oldest first. Waits until at
+    // least minimumCount lines have arrived or timeoutMs has passed.
     QStringList requestLog(int minimumCount = 0, int timeoutMs = 2000);
+    // The same, with the client of each.
+    QList<LoggedRequest> loggedRequests(int minimumCount = 0, int timeoutMs = 2000);
     void clearRequestLog();
 
     // Path of the simulator binary built with the project.
@@ -52,7 +63,7 @@ private:
     QString errorOutput_;
     std::optional<int> exitCode_;
     QString pendingOutput_;
-    QStringList requestLines_;
+    QList<LoggedRequest> requests_;
     quint16 port_ = 0;
     QString error_;
 };
