@@ -1,4 +1,6 @@
+#include "charset_encoder.h"
 #include "console_log.h"
+#include "document_encoding.h"
 #include "fault_listener.h"
 #include "html_page.h"
 #include "listening_socket.h"
@@ -6,6 +8,7 @@
 #include "options.h"
 #include "relay_bank.h"
 #include "signal_thread.h"
+#include "state_document.h"
 
 #include <cstring>
 #include <fstream>
@@ -45,6 +48,36 @@ sim::RelaySet initialRelays(const sim::SimOptions& options) {
     return relays;
 }
 
+// The state document's encoding for --charset. Names never change while the simulator runs, and the
+// rest of the document is markup and digits, so when the first document encodes every later one does: a
+// name the character set cannot hold is refused here rather than answered wrongly later.
+std::optional<sim::DocumentEncoding> documentEncoding(const std::optional<std::string>& charset,
+                                                      const sim::RelaySet& relays, std::string& error) {
+    if (!charset) {
+        return sim::DocumentEncoding();
+    }
+    auto encoder = sim::CharsetEncoder::open(*charset);
+    if (!encoder) {
+        error = "--charset " + *charset + ": not a character set iconv knows";
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < relays.size(); ++i) {
+        if (!encoder->encode(sim::xmlEscape(relays.at(i).name))) {
+            const std::string relay = std::to_string(i + 1);
+            error = "relay " + relay;
+            error.append("'s name \"").append(relays.at(i).name).append("\" cannot be encoded in ");
+            error.append(*charset).append("; give it another with --name ").append(relay).append("=TEXT");
+            return std::nullopt;
+        }
+    }
+    sim::DocumentEncoding encoding(std::move(*encoder));
+    if (!encoding.document(relays)) {
+        error = "the state document cannot be encoded in " + *charset;
+        return std::nullopt;
+    }
+    return encoding;
+}
+
 // Binds, announces the real port, then serves until a stop signal arrives.
 template <typename Listener>
 int serve(Listener& listener, std::uint16_t port, sim::ConsoleLog& log, const sigset_t& stopSignals) {
@@ -77,6 +110,13 @@ int main(int argc, char** argv) {
         return exitUsage;
     }
     const sim::SimOptions& options = *commandLine.options;
+    const sim::RelaySet startRelays = initialRelays(options);
+    std::string encodingError;
+    auto encoding = documentEncoding(options.charset, startRelays, encodingError);
+    if (!encoding) {
+        std::cerr << "relay-module-sim: " << encodingError << '\n';
+        return exitUsage;
+    }
     sim::ConsoleLog log;
 
     if (options.connectionFault != sim::ConnectionFault::none) {
@@ -84,7 +124,8 @@ int main(int argc, char** argv) {
         return serve(listener, options.port, log, stopSignals);
     }
 
-    sim::ServerSettings settings{options.password, options.logSecrets, options.delay, std::nullopt};
+    sim::ServerSettings settings{options.password, options.logSecrets, options.delay, std::nullopt,
+                                 std::move(*encoding)};
     if (options.bodyFile) {
         auto body = readFile(*options.bodyFile);
         if (!body) {
@@ -97,7 +138,7 @@ int main(int argc, char** argv) {
         settings.fixedAnswer = sim::FixedAnswer{
             *options.status, sim::htmlPage(std::to_string(*options.status)), sim::htmlContentType};
     }
-    sim::RelayBank relays(initialRelays(options));
+    sim::RelayBank relays(startRelays);
     sim::ModuleServer server(std::move(settings), relays, log);
     return serve(server, options.port, log, stopSignals);
 }

@@ -3,7 +3,6 @@
 #include "html_page.h"
 #include "query.h"
 #include "relay_command.h"
-#include "state_document.h"
 
 #include <thread>
 #include <vector>
@@ -12,7 +11,6 @@ namespace sim {
 namespace {
 
 constexpr std::string_view statePath = "/current_state.xml";
-constexpr const char* xmlType = "text/xml; charset=utf-8";
 
 // Methods that may carry a body: httplib reads that body only when it routes them to a handler.
 bool mayCarryBody(const std::string& method) {
@@ -103,8 +101,15 @@ void ModuleServer::answerStateQuery(const httplib::Request& request, httplib::Re
             commands.push_back(*command);
         }
     }
+    const auto document = settings_.encoding.document(relays_.apply(commands));
+    if (!document) {
+        // Start-up refuses names the character set cannot hold: only iconv itself failing ends here.
+        response.status = 500;
+        response.set_content(htmlPage("500 Internal Server Error"), htmlContentType);
+        return;
+    }
     response.status = 200;
-    response.set_content(stateDocument(relays_.apply(commands)), xmlType);
+    response.set_content(*document, settings_.encoding.contentType());
 }
 
 } // namespace sim

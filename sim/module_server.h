@@ -2,6 +2,7 @@
 
 #include "adopting_http_server.h"
 #include "console_log.h"
+#include "document_encoding.h"
 #include "listening_socket.h"
 #include "relay_bank.h"
 #include "stop_signal.h"
@@ -25,6 +26,7 @@ struct ServerSettings {
     bool logSecrets = false;
     std::chrono::milliseconds delay{0};
     std::optional<FixedAnswer> fixedAnswer;
+    DocumentEncoding encoding;
 };
 
 // The module's HTTP interface on 127.0.0.1.

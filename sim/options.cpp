@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -29,6 +30,16 @@ std::optional<std::pair<std::size_t, std::string_view>> parseRelayAssignment(std
         return std::nullopt;
     }
     return std::pair{static_cast<std::size_t>(*relay - 1), text.substr(equals + 1)};
+}
+
+// An encoding name as XML's declaration allows it, which also keeps it a plain token in Content-Type and
+// rules out iconv's "//TRANSLIT" and "//IGNORE" suffixes, which would serve replaced characters.
+bool isEncodingName(std::string_view name) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto rest = [&letter](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    };
+    return !name.empty() && letter(name.front()) && std::all_of(name.begin() + 1, name.end(), rest);
 }
 
 // One option's effect on the options; an error message when its value is unusable.
@@ -67,6 +78,14 @@ const std::map<std::string_view, ValueSetter>& valueOptions() {
                  return "--state needs N=0 or N=1 with N from 1 to 16";
              }
              o.states.at(assignment->first) = assignment->second == "1";
+             return std::nullopt;
+         }},
+        {"--charset",
+         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+             if (!isEncodingName(v)) {
+                 return "--charset needs a name of letters, digits, '.', '_' and '-', starting with a letter";
+             }
+             o.charset = std::string(v);
              return std::nullopt;
          }},
         {"--delay-ms",
@@ -198,6 +217,12 @@ std::string helpText(std::string_view defaultPassword) {
            "  --name N=TEXT       name of relay N (repeatable)\n"
            "  --state N=0|1       initial state of relay N (repeatable; default all 0)\n"
            "  --log-secrets       log request targets as they came, without masking the pw value\n"
+           "  --charset NAME      serve the state document in character set NAME, one iconv knows\n"
+           "                      (ISO-8859-1, windows-1252, KOI8-R, UTF-16 with its byte-order mark...),\n"
+           "                      labelled NAME in its Content-Type and its XML declaration. An unknown\n"
+           "                      NAME, or a relay name NAME cannot represent, stops the simulator at\n"
+           "                      start with exit code 2. Error pages and --body answers are not\n"
+           "                      converted. Default: UTF-8, labelled utf-8\n"
            "  --help, -h          show this text and exit\n"
            "\n"
            "Fault modes, for tests:\n"

@@ -21,6 +21,7 @@ struct SimOptions {
     std::array<std::optional<std::string>, relayCount> names; // overrides of the default names
     std::array<bool, relayCount> states{};
     bool logSecrets = false;
+    std::optional<std::string> charset; // the state document's character set; none: UTF-8
     std::chrono::milliseconds delay{0};
     std::optional<int> status;
     std::optional<std::string> bodyFile;

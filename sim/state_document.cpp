@@ -30,8 +30,9 @@ std::string xmlEscape(std::string_view text) {
     return escaped;
 }
 
-std::string stateDocument(const RelaySet& relays) {
-    std::string document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CurrentState>\n";
+std::string stateDocument(const RelaySet& relays, std::string_view encodingLabel) {
+    std::string document = R"(<?xml version="1.0" encoding=")";
+    document.append(encodingLabel).append("\"?>\n<CurrentState>\n");
     for (std::size_t i = 0; i < relays.size(); ++i) {
         const std::string tag = "Relay" + std::to_string(i + 1);
         document.append("<").append(tag).append("><Name>").append(xmlEscape(relays.at(i).name));

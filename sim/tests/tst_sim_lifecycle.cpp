@@ -164,6 +164,28 @@ void TestSimLifecycle::badOptions_data() {
         "--hang-ms needs a number of milliseconds");
     row("hang and close", {QStringLiteral("--hang"), QStringLiteral("--close")},
         "--hang and --close exclude each other");
+
+    const QString charset = QStringLiteral("--charset");
+    const char* charsetName =
+        "--charset needs a name of letters, digits, '.', '_' and '-', starting with a letter";
+    row("charset unknown", {charset, QStringLiteral("NO-SUCH-SET")},
+        "--charset NO-SUCH-SET: not a character set iconv knows");
+    row("charset unknown, with --hang", {QStringLiteral("--hang"), charset, QStringLiteral("latin-9000")},
+        "--charset latin-9000: not a character set iconv knows");
+    row("charset without value", {charset}, "--charset needs a value");
+    row("charset empty", {QStringLiteral("--charset=")}, charsetName);
+    row("charset with iconv's suffix", {charset, QStringLiteral("ISO-8859-1//TRANSLIT")}, charsetName);
+    row("charset with a space", {charset, QStringLiteral("UTF 8")}, charsetName);
+    row("charset with a parameter", {charset, QStringLiteral("utf-8; x=y")}, charsetName);
+    row("charset starting with a digit", {charset, QStringLiteral("8859-1")}, charsetName);
+    row("name outside the charset",
+        {charset, QStringLiteral("ISO-8859-1"), QStringLiteral("--name"), QStringLiteral(u"7=Насос")},
+        "relay 7's name \"Насос\" cannot be encoded in ISO-8859-1; give it another with --name 7=TEXT");
+    row("euro sign outside ISO-8859-1",
+        {QStringLiteral("--name=16=5 €"), charset, QStringLiteral("ISO-8859-1")},
+        "relay 16's name \"5 €\" cannot be encoded in ISO-8859-1; give it another with --name 16=TEXT");
+    row("default name outside the charset", {charset, QStringLiteral("KOI8-R")},
+        "relay 5's name \"Küche\" cannot be encoded in KOI8-R; give it another with --name 5=TEXT");
 }
 
 void TestSimLifecycle::badOptions() {
@@ -183,12 +205,23 @@ void TestSimLifecycle::help() {
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
-    const QStringList options{
-        QStringLiteral("--port"),   QStringLiteral("--password"),    QStringLiteral("--name"),
-        QStringLiteral("--state"),  QStringLiteral("--log-secrets"), QStringLiteral("--delay-ms"),
-        QStringLiteral("--status"), QStringLiteral("--body"),        QStringLiteral("--content-type"),
-        QStringLiteral("--hang"),   QStringLiteral("--hang-ms"),     QStringLiteral("--close"),
-        QStringLiteral("--help"),   QStringLiteral("SIGTERM")};
+    const QStringList options{QStringLiteral("--port"),
+                              QStringLiteral("--password"),
+                              QStringLiteral("--name"),
+                              QStringLiteral("--state"),
+                              QStringLiteral("--log-secrets"),
+                              QStringLiteral("--delay-ms"),
+                              QStringLiteral("--status"),
+                              QStringLiteral("--body"),
+                              QStringLiteral("--content-type"),
+                              QStringLiteral("--hang"),
+                              QStringLiteral("--hang-ms"),
+                              QStringLiteral("--close"),
+                              QStringLiteral("--help"),
+                              QStringLiteral("--charset"),
+                              QStringLiteral("SIGTERM"),
+                              QStringLiteral("ADDRESS:PORT METHOD TARGET"),
+                              QStringLiteral("unexpected argument")};
     for (const QString& option : options) {
         QVERIFY2(run.out.contains(option), qPrintable(option + QStringLiteral(" is not documented")));
     }
