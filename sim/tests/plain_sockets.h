@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <arpa/inet.h>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <netinet/in.h>
@@ -117,16 +118,16 @@ public:
     }
 
 private:
-    static constexpr std::size_t maxHead = 64 * 1024;
+    static constexpr std::size_t maxHead = std::size_t{64} * 1024;
 
     // False when the peer has closed or the receive timed out.
     bool receiveMore() {
-        char buffer[4096];
-        const ssize_t got = ::recv(socket_.get(), buffer, sizeof buffer, 0);
+        std::array<char, 4096> buffer{};
+        const ssize_t got = ::recv(socket_.get(), buffer.data(), buffer.size(), 0);
         if (got <= 0) {
             return false;
         }
-        pending_.append(buffer, static_cast<std::size_t>(got));
+        pending_.append(buffer.data(), static_cast<std::size_t>(got));
         return true;
     }
 

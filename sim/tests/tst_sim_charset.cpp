@@ -1,9 +1,7 @@
+#include "sim/iconv_handle.h"
 #include "sim_test_helpers.h"
 
 #include <QTest>
-#include <cstdint>
-#include <iconv.h>
-#include <memory>
 
 using namespace simtest;
 
@@ -11,17 +9,16 @@ namespace {
 
 // The bytes converted from charset to UTF-8 by iconv; nullopt when they are not valid in charset.
 std::optional<QByteArray> toUtf8(const QByteArray& bytes, const QString& charset) {
-    const iconv_t opened = ::iconv_open("UTF-8", charset.toLatin1().constData());
-    if (opened == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) {
+    const sim::IconvHandle conversion("UTF-8", charset.toLatin1().constData());
+    if (!conversion.valid()) {
         return std::nullopt;
     }
-    const std::unique_ptr<void, int (*)(iconv_t)> conversion(opened, &::iconv_close);
     // Three UTF-8 bytes at most for each byte or UTF-16 unit of the sets tested here.
     QByteArray out(bytes.size() * 3 + 16, '\0');
     char* in = const_cast<char*>(bytes.constData()); // iconv does not write through it
-    std::size_t inLeft = static_cast<std::size_t>(bytes.size());
+    auto inLeft = static_cast<std::size_t>(bytes.size());
     char* next = out.data();
-    std::size_t room = static_cast<std::size_t>(out.size());
+    auto room = static_cast<std::size_t>(out.size());
     if (::iconv(conversion.get(), &in, &inLeft, &next, &room) == static_cast<std::size_t>(-1)) {
         return std::nullopt;
     }
@@ -76,7 +73,7 @@ void TestSimCharset::encodedDocument_data() {
 
     // "Küche", relay 5's default name, is not in KOI8-R.
     const QString kitchen = QStringLiteral(u"5=Кухня");
-    const QByteArray declaration("<?xml version=\"1.0\" encoding=\"");
+    const QByteArray declaration(R"(<?xml version="1.0" encoding=")");
     const QString warmth = QStringLiteral(u"1=Wärme €");
 
     QTest::newRow("ISO-8859-1") << QStringLiteral("ISO-8859-1") << QStringList{QStringLiteral(u"2=Straße Ü")}

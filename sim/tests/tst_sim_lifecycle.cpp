@@ -5,9 +5,9 @@
 #include <QProcess>
 #include <QTest>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <optional>
 #include <thread>

@@ -15,7 +15,7 @@ const QString listeningPrefix = QStringLiteral("listening on 127.0.0.1:");
 // "ADDRESS:PORT METHOD TARGET", ADDRESS in brackets when it is IPv6. A line of any other shape is kept
 // whole as the request, so that a test comparing requests shows it.
 SimProcess::LoggedRequest parseRequestLine(const QString& line) {
-    const SimProcess::LoggedRequest unparsed{line, {}, 0, line};
+    SimProcess::LoggedRequest unparsed{line, {}, 0, line};
     const qsizetype space = line.indexOf(QLatin1Char(' '));
     const qsizetype colon = line.lastIndexOf(QLatin1Char(':'), space);
     if (space < 0 || colon <= 0) {
