@@ -1,0 +1,73 @@
+#include "python_http_server.h"
+
+#include "process_stop.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+constexpr int startTimeoutMs = 10000;
+constexpr int stopTimeoutMs = 5000;
+const QString documentName = QStringLiteral("current_state.xml");
+
+} // namespace
+
+PythonHttpServer::PythonHttpServer() {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setWorkingDirectory(directory_.path());
+    // A test killed outright (a CTest time-out) must not leave the server running.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+PythonHttpServer::~PythonHttpServer() {
+    stop();
+}
+
+bool PythonHttpServer::start() {
+    if (!directory_.isValid()) {
+        error_ = QStringLiteral("no directory to serve");
+        return false;
+    }
+    const QString python =
+        QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty()) {
+        error_ = QStringLiteral("python3 is missing: scripts/install-deps installs it");
+        return false;
+    }
+    // Unbuffered, so that the line that names the port arrives at once.
+    process_.start(python, {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                            QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("0")});
+    const QRegularExpression serving(QStringLiteral("Serving HTTP on 127\\.0\\.0\\.1 port (\\d+)"));
+    QString output;
+    const QDeadlineTimer deadline(startTimeoutMs);
+    while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+        process_.waitForReadyRead(100);
+        output += QString::fromUtf8(process_.readAll());
+        if (const auto match = serving.match(output); match.hasMatch()) {
+            port_ = static_cast<quint16>(match.captured(1).toUInt());
+            return port_ != 0;
+        }
+    }
+    error_ = QStringLiteral("http.server did not say where it listens: ") + output;
+    stop();
+    return false;
+}
+
+void PythonHttpServer::stop() {
+    stopProcess(process_, stopTimeoutMs);
+}
+
+bool PythonHttpServer::serveDocument(const QByteArray& bytes) {
+    QFile file(directory_.filePath(documentName));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool PythonHttpServer::removeDocument() {
+    QFile file(directory_.filePath(documentName));
+    return !file.exists() || file.remove();
+}
