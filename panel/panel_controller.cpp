@@ -26,6 +26,27 @@ private:
     bool& flag_;
 };
 
+// Brackets one exchange for the observer, whichever way the exchange is left.
+class ExchangeScope {
+public:
+    explicit ExchangeScope(ExchangeObserver* observer)
+        : observer_(observer) {
+        if (observer_ != nullptr) {
+            observer_->exchangeStarted();
+        }
+    }
+    ~ExchangeScope() {
+        if (observer_ != nullptr) {
+            observer_->exchangeEnded();
+        }
+    }
+    ExchangeScope(const ExchangeScope&) = delete;
+    ExchangeScope& operator=(const ExchangeScope&) = delete;
+
+private:
+    ExchangeObserver* observer_;
+};
+
 // The controls' names, "relay" followed by N; fixed, so that finding a box costs no text building.
 constexpr std::array<std::string_view, device::lastRelay> relayBoxNames{
     "relay1", "relay2",  "relay3",  "relay4",  "relay5",  "relay6",  "relay7",  "relay8",
@@ -62,9 +83,10 @@ bool applyDocument(PanelView& view, const QString& sourceString) {
 
 } // namespace
 
-PanelController::PanelController(PanelView& view, device::HttpClient client)
+PanelController::PanelController(PanelView& view, device::HttpClient client, ExchangeObserver* observer)
     : view_(view)
-    , client_(std::move(client)) {}
+    , client_(std::move(client))
+    , observer_(observer) {}
 
 void PanelController::onLoad() {
     userClick_ = true;
@@ -92,6 +114,8 @@ void PanelController::onRelayClick(RelayIndex relay) {
 
 void PanelController::exchange(const std::string& param) {
     try {
+        // The window stays frozen until the update pass is done, so the scope covers that too.
+        const ExchangeScope scope(observer_);
         const device::DeviceSettings settings{view_.ipText(), view_.portText(), view_.passwordText()};
         const QString response = device::httpRequest(settings, param, view_, client_);
         updateValues(response);

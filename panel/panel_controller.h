@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/http_client.h"
+#include "exchange_observer.h"
 #include "panel_view.h"
 
 #include <string>
@@ -12,7 +13,9 @@ namespace panel {
 // reports failures only on the status line; none throws.
 class PanelController {
 public:
-    explicit PanelController(PanelView& view, device::HttpClient client = device::HttpClient{});
+    // The observer, when given, hears of every exchange with the module; it must outlive the controller.
+    explicit PanelController(PanelView& view, device::HttpClient client = device::HttpClient{},
+                             ExchangeObserver* observer = nullptr);
 
     void onLoad();
     void onConnectButtonClick();
@@ -28,6 +31,7 @@ private:
 
     PanelView& view_;
     device::HttpClient client_;
+    ExchangeObserver* observer_;
     bool userClick_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "sim_process.h"
 
 #include <QTest>
+#include <stdexcept>
 
 using panel::PanelController;
 
@@ -38,7 +39,41 @@ std::vector<std::u32string> allStates(const std::u32string& state) {
     return std::vector<std::u32string>(16, state);
 }
 
+// Writes down each notice with the number of status writes the view held at that moment, so a test
+// sees where the exchange's own writes fall.
+class RecordingObserver : public panel::ExchangeObserver {
+public:
+    explicit RecordingObserver(const FakePanelView& view)
+        : view_(view) {}
+
+    void exchangeStarted() override {
+        notices << QStringLiteral("started %1").arg(view_.statusWrites.size());
+        if (throwOnStart) {
+            throw std::runtime_error("observer refuses");
+        }
+    }
+    void exchangeEnded() noexcept override {
+        notices << QStringLiteral("ended %1").arg(view_.statusWrites.size());
+    }
+
+    QStringList notices;
+    bool throwOnStart = false;
+
+private:
+    const FakePanelView& view_;
+};
+
+// A view whose settings cannot be read: the exchange fails before anything is sent.
+class UnreadableView : public FakePanelView {
+public:
+    [[nodiscard]] std::string ipText() const override { throw std::runtime_error("no address"); }
+};
+
+enum class Trigger { refresh, relayClick };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Trigger)
 
 class TestPanelController : public QObject {
     Q_OBJECT
@@ -60,12 +95,16 @@ private Q_SLOTS:
     void answerToASwitchOverwritesEveryBox();
     void relayCommandText_data();
     void relayCommandText();
+    void everyExchangeIsBracketedForTheObserver_data();
+    void everyExchangeIsBracketedForTheObserver();
+    void observerThatRefusesStopsTheExchange();
 
 private:
     void connectToSimulator();
 
     std::unique_ptr<SimProcess> sim_;
     std::unique_ptr<FakePanelView> view_;
+    std::unique_ptr<RecordingObserver> observer_;
     std::unique_ptr<PanelController> controller_;
 };
 
@@ -73,13 +112,15 @@ void TestPanelController::init() {
     sim_ = std::make_unique<SimProcess>(QStringList{"--password", password} + relayNameArguments());
     QVERIFY2(sim_->start(), qPrintable(sim_->errorString()));
     view_ = std::make_unique<FakePanelView>();
-    controller_ = std::make_unique<PanelController>(*view_);
+    observer_ = std::make_unique<RecordingObserver>(*view_);
+    controller_ = std::make_unique<PanelController>(*view_, device::HttpClient{}, observer_.get());
     view_->connect(*controller_);
     connectToSimulator();
 }
 
 void TestPanelController::cleanup() {
     controller_.reset();
+    observer_.reset();
     view_.reset();
     sim_.reset();
 }
@@ -207,11 +248,13 @@ void TestPanelController::clicksRaisedByThePassSendNothing() {
     }
     QCOMPARE(raised, 16);
     QCOMPARE(sim_->requestLog(0, 300), QStringList{});
+    QCOMPARE(observer_->notices, QStringList{});
     QVERIFY(controller_->userClick());
 
     // After the pass the user's own click is acted on again.
     QVERIFY(view_->box(3).setValue(panel::checkClear));
     QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget + "Relay3=0"});
+    QCOMPARE(observer_->notices, (QStringList{"started 0", "ended 1"}));
 }
 
 void TestPanelController::clickBeforeLoadSendsNothing() {
@@ -219,6 +262,7 @@ void TestPanelController::clickBeforeLoadSendsNothing() {
     QVERIFY(view_->box(5).setValue(panel::checkChecked));
     QCOMPARE(view_->statusWrites, std::vector<std::string>{});
     QCOMPARE(sim_->requestLog(0, 300), QStringList{});
+    QCOMPARE(observer_->notices, QStringList{});
 }
 
 void TestPanelController::userClickSendsTheRelayCommand_data() {
@@ -303,6 +347,77 @@ void TestPanelController::relayCommandText() {
     QCOMPARE(QString::fromStdString(panel::relayCommand(static_cast<panel::RelayIndex>(relay),
                                                         static_cast<panel::CheckState>(value))),
              expected);
+}
+
+void TestPanelController::everyExchangeIsBracketedForTheObserver_data() {
+    QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QStringList>("notices");  // with the status writes made by then
+    QTest::addColumn<QStringList>("statuses"); // all status writes, in order
+    QTest::addColumn<int>("requests");         // as the simulator logs them
+    const QStringList success{"Success"};
+    // The request's "Error" and the update pass's "Error" both fall inside the exchange.
+    QTest::newRow("Refresh answered")
+        << Trigger::refresh << true << true << QStringList{"started 0", "ended 1"} << success << 1;
+    QTest::newRow("Refresh unreachable")
+        << Trigger::refresh << false << true << QStringList{"started 0", "ended 2"}
+        << QStringList{"Error", "Error"} << 0;
+    QTest::newRow("relay click answered")
+        << Trigger::relayClick << true << true << QStringList{"started 0", "ended 1"} << success << 1;
+    // The window is told the exchange is over before the failure is shown.
+    QTest::newRow("settings unreadable") << Trigger::refresh << true << false
+                                         << QStringList{"started 0", "ended 0"} << QStringList{"Error"} << 0;
+}
+
+void TestPanelController::everyExchangeIsBracketedForTheObserver() {
+    QFETCH(Trigger, trigger);
+    QFETCH(bool, reachable);
+    QFETCH(bool, readable);
+    QFETCH(QStringList, notices);
+    QFETCH(QStringList, statuses);
+    QFETCH(int, requests);
+    std::unique_ptr<FakePanelView> view =
+        readable ? std::make_unique<FakePanelView>() : std::make_unique<UnreadableView>();
+    view->port = sim_->portText().toStdString();
+    if (!reachable) {
+        sim_->stop();
+    }
+    view->password = password.toStdString();
+    RecordingObserver observer(*view);
+    PanelController controller(*view, device::HttpClient{}, &observer);
+    view->connect(controller);
+    // The module has relay 3 off: an answer clears this box, and that Click inside the exchange is
+    // no exchange of its own.
+    QVERIFY(view->box(3).setValue(panel::checkChecked));
+    controller.onLoad();
+
+    if (trigger == Trigger::refresh) {
+        controller.onConnectButtonClick();
+    } else {
+        QVERIFY(view->box(7).setValue(panel::checkChecked));
+    }
+
+    QCOMPARE(observer.notices, notices);
+    QStringList written;
+    for (const std::string& status : view->statusWrites) {
+        written << QString::fromStdString(status);
+    }
+    QCOMPARE(written, statuses);
+    // Half a second more for a request that should not come.
+    QCOMPARE(sim_->requestLog(requests + 1, 500).size(), requests);
+}
+
+void TestPanelController::observerThatRefusesStopsTheExchange() {
+    observer_->throwOnStart = true;
+    controller_->onLoad();
+
+    controller_->onConnectButtonClick();
+
+    QCOMPARE(observer_->notices, QStringList{"started 0"});
+    QCOMPARE(view_->statusWrites, std::vector<std::string>{"Error"});
+    QCOMPARE(sim_->requestLog(0, 300), QStringList{});
+    QVERIFY(controller_->userClick());
 }
 
 QTEST_GUILESS_MAIN(TestPanelController)
