@@ -118,7 +118,7 @@ constexpr std::array captionLabels{
 
 Form1::Form1(device::HttpClient client, QWidget* parent)
     : QWidget(parent)
-    , controller_(*this, client) {
+    , controller_(*this, client, &freeze_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quorvane IP 16 Relays"));
     setWindowIcon(panelIcon());

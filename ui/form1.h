@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/http_client.h"
+#include "exchange_freeze.h"
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
 
@@ -20,7 +21,8 @@ class RelayCheckBox;
 namespace ui {
 
 // The panel's window: every control, placed by the layout table, and the controller behind them.
-// The controls are its children; the controller is its only other state.
+// The controls are its children; the controller, and what the program does while the controller's
+// exchange blocks it, are its only other state.
 class Form1 : public QWidget, public panel::PanelView {
     Q_OBJECT
 
@@ -57,6 +59,7 @@ private:
     QLabel* picture1_ = nullptr;
     std::array<RelayCheckBox*, device::lastRelay> relayBoxes_{};
     qreal bannerRatio_ = 0; // the pixel ratio the banner was drawn for
+    ExchangeFreeze freeze_; // before the controller, which reports to it
     panel::PanelController controller_;
 };
 

@@ -1,0 +1,117 @@
+#include "display_server.h"
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+
+#if QT_CONFIG(xcb)
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <xcb/sync.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace ui::display_server {
+
+#if QT_CONFIG(xcb)
+
+namespace {
+
+// libxcb hands out replies and errors from malloc.
+struct FreeDeleter {
+    void operator()(void* memory) const noexcept { std::free(memory); }
+};
+template <typename T> using XcbPointer = std::unique_ptr<T, FreeDeleter>;
+
+// Qt's own connection to the X server; the offscreen platform answers for X11 too, without one.
+xcb_connection_t* qtConnection() {
+    if (qGuiApp == nullptr) {
+        return nullptr;
+    }
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+// A reply, with any error taken here rather than left in Qt's event queue as a report.
+template <typename Reply, typename Cookie, typename Wait>
+XcbPointer<Reply> waitFor(xcb_connection_t* connection, Cookie cookie, Wait wait) {
+    xcb_generic_error_t* error = nullptr;
+    XcbPointer<Reply> reply(wait(connection, cookie, &error));
+    const XcbPointer<xcb_generic_error_t> dropped(error);
+    return dropped ? nullptr : std::move(reply);
+}
+
+// libxcb's accessors for this list assume a padded record layout the protocol does not have, so the
+// records are read as they come over the wire: CARD32 counter, INT64 resolution, CARD16 name length,
+// the name, padding to four bytes.
+std::optional<xcb_sync_counter_t> serverTimeCounter(xcb_connection_t* connection) {
+    const auto reply = waitFor<xcb_sync_list_system_counters_reply_t>(
+        connection, xcb_sync_list_system_counters(connection), &xcb_sync_list_system_counters_reply);
+    if (!reply) {
+        return std::nullopt;
+    }
+    constexpr std::size_t nameOffset = 14;
+    const auto* records = reinterpret_cast<const unsigned char*>(reply.get() + 1);
+    const std::size_t size = std::size_t{reply->length} * 4;
+    std::size_t offset = 0;
+    for (std::uint32_t i = 0; i < reply->counters_len && size - offset >= nameOffset; ++i) {
+        xcb_sync_counter_t counter = 0;
+        std::uint16_t nameLength = 0;
+        std::memcpy(&counter, records + offset, sizeof counter);
+        std::memcpy(&nameLength, records + offset + 12, sizeof nameLength);
+        if (size - offset - nameOffset < nameLength) {
+            return std::nullopt;
+        }
+        const std::string_view name(reinterpret_cast<const char*>(records + offset + nameOffset), nameLength);
+        if (name == "SERVERTIME") {
+            return counter;
+        }
+        offset = std::min(size, offset + ((nameOffset + nameLength + 3) & ~std::size_t{3}));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void flush() {
+    if (xcb_connection_t* connection = qtConnection()) {
+        xcb_flush(connection);
+    }
+}
+
+std::optional<std::uint32_t> currentTime() {
+    xcb_connection_t* connection = qtConnection();
+    if (connection == nullptr) {
+        return std::nullopt;
+    }
+    // Asking for an extension the server lacks would close the connection.
+    const xcb_query_extension_reply_t* sync = xcb_get_extension_data(connection, &xcb_sync_id);
+    if (sync == nullptr || sync->present == 0) {
+        return std::nullopt;
+    }
+    const auto initialized = waitFor<xcb_sync_initialize_reply_t>(
+        connection, xcb_sync_initialize(connection, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
+        &xcb_sync_initialize_reply);
+    const auto counter = initialized ? serverTimeCounter(connection) : std::nullopt;
+    if (!counter) {
+        return std::nullopt;
+    }
+    const auto value = waitFor<xcb_sync_query_counter_reply_t>(
+        connection, xcb_sync_query_counter(connection, *counter), &xcb_sync_query_counter_reply);
+    // The counter counts on in 64 bits; event stamps are its low 32.
+    return value ? std::optional<std::uint32_t>(value->counter_value.lo) : std::nullopt;
+}
+
+#else
+
+void flush() {}
+
+std::optional<std::uint32_t> currentTime() {
+    return std::nullopt;
+}
+
+#endif
+
+} // namespace ui::display_server
