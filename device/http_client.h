@@ -13,10 +13,12 @@ struct HttpResponse {
 };
 
 // The client's own bounds, so that a silent module cannot freeze the window for long and a broken one
-// cannot fill memory. Fixed in the program; tests pass shorter ones.
+// cannot fill memory. A module on the local network answers in well under a second, and desktops
+// offer to kill a window that has not answered for 5 s, so a whole exchange ends before that.
+// Fixed in the program; tests pass shorter ones.
 struct HttpLimits {
-    std::chrono::milliseconds connectTimeout{5000};
-    std::chrono::milliseconds totalTimeout{10000};
+    std::chrono::milliseconds connectTimeout{3000};
+    std::chrono::milliseconds totalTimeout{4500};
     std::size_t maxBodyBytes = std::size_t{1024} * 1024;
 };
 

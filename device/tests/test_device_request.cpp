@@ -116,8 +116,8 @@ std::optional<QString> DeviceRequestTest::writeBodyFile(const QByteArray& bytes)
 
 void DeviceRequestTest::defaultLimits() {
     const HttpLimits limits;
-    QCOMPARE(limits.connectTimeout, 5000ms);
-    QCOMPARE(limits.totalTimeout, 10000ms);
+    QCOMPARE(limits.connectTimeout, 3000ms);
+    QCOMPARE(limits.totalTimeout, 4500ms);
     QCOMPARE(limits.maxBodyBytes, mebibyte);
 }
 
