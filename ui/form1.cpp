@@ -194,8 +194,12 @@ void Form1::nameForScreenReaders() {
 }
 
 void Form1::connectEvents() {
-    connect(control<QPushButton>("connectButton"), &QPushButton::clicked, this,
-            [this] { controller_.onConnectButtonClick(); });
+    auto* refresh = control<QPushButton>("connectButton");
+    connect(refresh, &QPushButton::clicked, this, [this] { controller_.onConnectButtonClick(); });
+    // Enter in a settings field presses Refresh, as after typing a new address one expects.
+    for (QLineEdit* field : {ipTextBox_, portTextBox_, passwordTextBox_}) {
+        connect(field, &QLineEdit::returnPressed, refresh, &QPushButton::click);
+    }
     // stateChanged comes for the program's changes as for the user's: the controller's userClick
     // guard tells them apart.
     for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void clicksBeforeLoadSendNothing();
     void refreshButtonSendsAStateQuery_data();
     void refreshButtonSendsAStateQuery();
+    void enterInASettingsFieldPressesRefresh_data();
+    void enterInASettingsFieldPressesRefresh();
     void captionsAreShownAsWritten_data();
     void captionsAreShownAsWritten();
     void relayBoxesAreFoundByName_data();
@@ -219,6 +221,37 @@ void TestRelayBinding::refreshButtonSendsAStateQuery() {
     QCOMPARE(panel.counter.created, 1);
     QCOMPARE(panel.counter.released, 1);
     QCOMPARE(panel.status(), QStringLiteral("Error"));
+}
+
+void TestRelayBinding::enterInASettingsFieldPressesRefresh_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    for (const char* field : {"ipTextBox", "portTextBox", "passwordTextBox"}) {
+        QTest::addRow("Return in %s", field) << QString::fromLatin1(field) << int(Qt::Key_Return);
+        QTest::addRow("keypad Enter in %s", field) << QString::fromLatin1(field) << int(Qt::Key_Enter);
+    }
+}
+
+void TestRelayBinding::enterInASettingsFieldPressesRefresh() {
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    Panel panel;
+    QVERIFY(panel.show());
+    panel.form.raiseLoad();
+    auto* edit = panel.form.findChild<QLineEdit*>(field);
+    QVERIFY(edit != nullptr);
+    QSignalSpy clicked(panel.form.findChild<QPushButton*>(QStringLiteral("connectButton")),
+                       &QPushButton::clicked);
+    const QString typed = edit->text();
+
+    edit->setFocus();
+    QTest::keyClick(edit, static_cast<Qt::Key>(key));
+
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(panel.counter.created, 1);
+    QCOMPARE(panel.counter.released, 1);
+    QCOMPARE(panel.status(), QStringLiteral("Error"));
+    QCOMPARE(edit->text(), typed);
 }
 
 void TestRelayBinding::captionsAreShownAsWritten_data() {
