@@ -1,5 +1,9 @@
 #include "relay_check_box.h"
 
+#include <QEvent>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <array>
 #include <optional>
 #include <utility>
@@ -65,6 +69,30 @@ void RelayCheckBox::setCaptionText(const QString& caption) {
     // Screen readers read the caption as written. Without a caption Qt would name the box after its
     // frame ("Relays"); the description ("Relay N") says more.
     setAccessibleName(caption.isEmpty() ? accessibleDescription() : caption);
+    showCutCaptionInToolTip();
+}
+
+void RelayCheckBox::resizeEvent(QResizeEvent* event) {
+    QCheckBox::resizeEvent(event);
+    showCutCaptionInToolTip();
+}
+
+void RelayCheckBox::changeEvent(QEvent* event) {
+    QCheckBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        showCutCaptionInToolTip();
+    }
+}
+
+// The boxes keep their fixed widths, which cut long captions off mid-letter; the tool tip then shows
+// the caption whole. A caption that fits needs no tool tip.
+void RelayCheckBox::showCutCaptionInToolTip() {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this).width();
+    const int needed = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+    QString caption = text();
+    setToolTip(needed > room ? caption.replace(QStringLiteral("&&"), QStringLiteral("&")) : QString());
 }
 
 void RelayCheckBox::nextCheckState() {

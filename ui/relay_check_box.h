@@ -25,11 +25,15 @@ public:
     void setCaptionText(const QString& caption);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // The user toggles between clear and checked only; a grayed box becomes checked. Only the program
     // sets the grayed state, which makes Qt treat the box as tristate from then on.
     void nextCheckState() override;
 
 private:
+    void showCutCaptionInToolTip();
+
     QString caption_; // as last written, before "&" is doubled for Qt
 };
 

@@ -1,6 +1,7 @@
 #include "drawn_text.h"
 #include "request_probe.h"
 #include "ui/form1.h"
+#include "ui/relay_check_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,9 @@ struct Panel {
 
     QCheckBox* box(int relay) { return form.findChild<QCheckBox*>(QStringLiteral("relay%1").arg(relay)); }
     panel::RelayBox* relayBox(int relay) { return form.findRelayBox("relay" + std::to_string(relay)); }
+    ui::RelayCheckBox* captionBox(int relay) {
+        return form.findChild<ui::RelayCheckBox*>(QStringLiteral("relay%1").arg(relay));
+    }
     QString status() { return form.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(); }
     bool show() {
         form.show();
@@ -75,6 +79,10 @@ private Q_SLOTS:
     void enterInASettingsFieldPressesRefresh();
     void captionsAreShownAsWritten_data();
     void captionsAreShownAsWritten();
+    void captionCutByItsBoxShowsWholeInTheToolTip_data();
+    void captionCutByItsBoxShowsWholeInTheToolTip();
+    void placeholderCutByItsBoxShowsWholeOnceShown();
+    void largerFontJudgesTheCaptionAgain();
     void relayBoxesAreFoundByName_data();
     void relayBoxesAreFoundByName();
 };
@@ -275,6 +283,79 @@ void TestRelayBinding::captionsAreShownAsWritten() {
     QCOMPARE(drawnText(box->text()), caption);
     QVERIFY2(box->shortcut().isEmpty(), qPrintable(box->shortcut().toString()));
     QVERIFY(QKeySequence::mnemonic(box->text()).isEmpty());
+}
+
+void TestRelayBinding::captionCutByItsBoxShowsWholeInTheToolTip_data() {
+    QTest::addColumn<int>("relay");
+    QTest::addColumn<QString>("earlier"); // a caption written before, or none
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("toolTip");
+    const QString none;
+    // Relay 3 is the widest box (113 px), relay 12 the narrowest (65 px); relays 1 and 2 lie between.
+    // With the default font every caption here misses or clears its box by several pixels.
+    QTest::newRow("short, narrow box") << 12 << none << QStringLiteral("Pump") << none;
+    QTest::newRow("long, narrow box")
+        << 12 << none << QStringLiteral("Ventilation") << QStringLiteral("Ventilation");
+    QTest::newRow("long, wide box") << 3 << none << QStringLiteral("Ventilation") << none;
+    QTest::newRow("Irrigation, relay 1") << 1 << none << QStringLiteral("Irrigation") << none;
+    QTest::newRow("Irrigation, relay 12")
+        << 12 << none << QStringLiteral("Irrigation") << QStringLiteral("Irrigation");
+    QTest::newRow("two words, wide box")
+        << 3 << none << QStringLiteral("Garden Sprinkler") << QStringLiteral("Garden Sprinkler");
+    // Narrower than the box but not than the room the check mark leaves.
+    QTest::newRow("text narrower than the box only")
+        << 1 << none << QStringLiteral("Garage Door") << QStringLiteral("Garage Door");
+    QTest::newRow("text within the room") << 2 << none << QStringLiteral("Garage Door") << none;
+    QTest::newRow("ampersand shown once")
+        << 12 << none << QStringLiteral("R&D Lab") << QStringLiteral("R&D Lab");
+    QTest::newRow("empty") << 12 << none << QString() << none;
+    QTest::newRow("long caption replaced by a short one")
+        << 12 << QStringLiteral("Ventilation") << QStringLiteral("Fan") << none;
+    QTest::newRow("long caption replaced by another")
+        << 12 << QStringLiteral("Ventilation") << QStringLiteral("Irrigation")
+        << QStringLiteral("Irrigation");
+}
+
+void TestRelayBinding::captionCutByItsBoxShowsWholeInTheToolTip() {
+    QFETCH(int, relay);
+    QFETCH(QString, earlier);
+    QFETCH(QString, caption);
+    QFETCH(QString, toolTip);
+    Panel panel;
+    const QSize size = panel.box(relay)->size();
+    const QFont font = panel.box(relay)->font();
+    if (!earlier.isNull()) {
+        panel.captionBox(relay)->setCaptionText(earlier);
+    }
+
+    panel.captionBox(relay)->setCaptionText(caption);
+
+    QCOMPARE(panel.box(relay)->toolTip(), toolTip);
+    QCOMPARE(drawnText(panel.box(relay)->text()), caption);
+    QCOMPARE(panel.box(relay)->size(), size);
+    QCOMPARE(panel.box(relay)->font(), font);
+}
+
+// The placeholders are written before the boxes get their places, which they take when shown.
+void TestRelayBinding::placeholderCutByItsBoxShowsWholeOnceShown() {
+    Panel panel;
+    QVERIFY(panel.show());
+    QCOMPARE(drawnText(panel.box(12)->text()), QStringLiteral("Check11"));
+    QCOMPARE(panel.box(12)->toolTip(), QStringLiteral("Check11"));
+    QCOMPARE(panel.box(1)->toolTip(), QString());
+}
+
+// As when the desktop's font changes.
+void TestRelayBinding::largerFontJudgesTheCaptionAgain() {
+    Panel panel;
+    panel.captionBox(3)->setCaptionText(QStringLiteral("Ventilation"));
+    QCOMPARE(panel.box(3)->toolTip(), QString());
+
+    QFont larger = panel.box(3)->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    panel.box(3)->setFont(larger);
+
+    QCOMPARE(panel.box(3)->toolTip(), QStringLiteral("Ventilation"));
 }
 
 void TestRelayBinding::relayBoxesAreFoundByName_data() {
