@@ -43,6 +43,7 @@ inline constexpr Twips ipTextBox{9240, 480, 1815, 375};
 inline constexpr Twips portTextBox{9240, 960, 1815, 375};
 inline constexpr Twips passwordTextBox{9240, 1440, 1815, 375};
 inline constexpr Twips connectButton{8040, 2040, 3015, 735};
+inline constexpr Twips statusLabel{2520, 3240, 8775, 255};
 
 // A control on the window itself, in window pixels.
 constexpr QRect windowRect(Twips control) {

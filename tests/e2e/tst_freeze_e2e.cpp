@@ -1,0 +1,294 @@
+// The real program in a real X server while its exchange blocks it: against a simulator that answers
+// late and one that never answers, a relay click, a Refresh click and Return made during the freeze
+// must send nothing and change no box, the pointer must show busy for the length of the exchange, and
+// a click made after it must be sent as usual.
+#include "display_probe.h"
+#include "panel_process.h"
+#include "sim_process.h"
+#include "ui/form1.h"
+#include "window_layout.h"
+#include "x_tools.h"
+#include "xvfb_server.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QThread>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+const QString windowTitle = QStringLiteral("Quorvane IP 16 Relays");
+const QString password = QStringLiteral("frost7");
+constexpr int answerDelayMs = 3000;
+constexpr int startTimeoutMs = 20000;
+constexpr int requestTimeoutMs = 10000;
+// How long a request that should not come is waited for, once the exchange is over.
+constexpr int quietMs = 1500;
+// Desktops grey out a window that has not answered for this long and offer to kill it.
+constexpr int unresponsiveMs = 5000;
+constexpr int relayClicked = 2;
+
+// The simulator's relays carry the names the boxes start with, all off: an answer to Refresh leaves
+// every box as it was, so any box that changes was changed by a replayed click.
+QStringList placeholderModule() {
+    const std::array<int, 16> placeholderNumbers{1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    QStringList arguments{QStringLiteral("--password"), password};
+    for (int relay = 1; relay <= 16; ++relay) {
+        arguments << QStringLiteral("--name")
+                  << QStringLiteral("%1=Check%2")
+                         .arg(relay)
+                         .arg(placeholderNumbers.at(static_cast<std::size_t>(relay - 1)));
+    }
+    return arguments;
+}
+
+QString artifactPath(const QString& fileName) {
+    return QDir(QStringLiteral(QUORVANE_E2E_ARTIFACTS)).filePath(fileName);
+}
+
+const QRect statusLineRect = layout::windowRect(layout::statusLabel);
+
+bool sameArea(const QImage& a, const QImage& b, const QRect& area) {
+    if (!a.rect().contains(area) || !b.rect().contains(area)) {
+        return false;
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+QStringList changedRelays(const QImage& before, const QImage& after) {
+    QStringList changed;
+    for (int relay = 1; relay <= 16; ++relay) {
+        if (!sameArea(before, after, layout::relayBoxRect(relay))) {
+            changed << QStringLiteral("relay %1").arg(relay);
+        }
+    }
+    return changed;
+}
+
+// The simulator's sockets: its listening one and every connection it holds. In --hang mode it holds
+// each connection it accepts and logs nothing, so this is how its requests are counted.
+int openSockets(qint64 pid) {
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    int sockets = 0;
+    for (const QString& name : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        // A socket's link reads "socket:[inode]", which names no file.
+        const QByteArray path = QFile::encodeName(descriptors.filePath(name));
+        std::array<char, 64> link{};
+        const ssize_t length = ::readlink(path.constData(), link.data(), link.size() - 1);
+        if (length > 0 && QByteArrayView(link.data(), length).startsWith("socket:")) {
+            ++sockets;
+        }
+    }
+    return sockets;
+}
+
+// What the status line shows for a status word, drawn by a window of the same class on the same
+// server with the same fonts.
+QImage referenceWithStatus(const QString& status) {
+    ui::Form1 reference;
+    reference.setStatusText(status.toStdString());
+    return reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+enum class Module { answersLate, neverAnswers };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Module)
+
+class FreezeEndToEndTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void inputDuringTheExchangeIsDiscarded_data();
+    void inputDuringTheExchangeIsDiscarded();
+
+private:
+    [[nodiscard]] QPoint onScreen(QPoint windowPoint) const { return geometry_.topLeft() + windowPoint; }
+    [[nodiscard]] QPoint centreOf(layout::Twips control) const {
+        return onScreen(layout::windowRect(control).center());
+    }
+    // On the window, in the Relays frame right of the last column of boxes: no control, the plain
+    // pointer.
+    [[nodiscard]] QPoint restingPoint() const { return onScreen(QPoint(490, 90)); }
+    [[nodiscard]] QPoint offWindow() const { return geometry_.bottomRight() + QPoint(20, 20); }
+
+    // True once the pointer looks as `wanted`, polled until the time is up.
+    bool pointerBecomes(const DisplayProbe::Pointer& wanted, int timeoutMs);
+    // The window's pixels once its status line looks as in `expected`, polled until the time is up.
+    std::optional<QImage> windowOnceStatusIs(const QImage& expected, int timeoutMs);
+
+    std::unique_ptr<DisplayProbe> probe_;
+    QString windowId_;
+    QRect geometry_;
+};
+
+void FreezeEndToEndTest::initTestCase() {
+    QVERIFY2(xtools::available(QStringLiteral("xdotool")),
+             "xdotool is missing: scripts/install-deps installs it");
+    probe_ = std::make_unique<DisplayProbe>(qEnvironmentVariable("DISPLAY"));
+    QVERIFY2(probe_->isOpen(), "cannot reach the X server or its XFIXES extension");
+}
+
+bool FreezeEndToEndTest::pointerBecomes(const DisplayProbe::Pointer& wanted, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (probe_->pointer() == wanted) {
+            return true;
+        }
+        QThread::msleep(20);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+std::optional<QImage> FreezeEndToEndTest::windowOnceStatusIs(const QImage& expected, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        const auto shown = probe_->windowImage(windowId_);
+        if (shown && sameArea(*shown, expected, statusLineRect)) {
+            return shown;
+        }
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return std::nullopt;
+}
+
+void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded_data() {
+    QTest::addColumn<Module>("module");
+    QTest::addColumn<QString>("status");
+    // The pointer shows busy at least this long after the click: the exchange's own length.
+    QTest::addColumn<int>("busyAtLeastMs");
+    QTest::newRow("module answers after 3 s")
+        << Module::answersLate << QStringLiteral("Success") << answerDelayMs - 200;
+    // The client gives up after 4.5 s in all.
+    QTest::newRow("module never answers") << Module::neverAnswers << QStringLiteral("Error") << 4300;
+}
+
+void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
+    QFETCH(Module, module);
+    QFETCH(QString, status);
+    QFETCH(int, busyAtLeastMs);
+    const bool late = module == Module::answersLate;
+    QStringList simArguments = placeholderModule();
+    simArguments << (late ? QStringList{QStringLiteral("--delay-ms"), QString::number(answerDelayMs)}
+                          : QStringList{QStringLiteral("--hang")});
+    SimProcess sim(simArguments);
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    const int socketsAtStart = openSockets(sim.processId());
+    // Requests the simulator has seen: logged when it answers late, held connections when it hangs.
+    const std::function<int(int, int)> requestsSeen = [&](int atLeast, int timeoutMs) {
+        if (late) {
+            return static_cast<int>(sim.requestLog(atLeast, timeoutMs).size());
+        }
+        const QDeadlineTimer deadline(timeoutMs);
+        int seen = 0;
+        do {
+            seen = openSockets(sim.processId()) - socketsAtStart;
+            if (seen >= atLeast) {
+                break;
+            }
+            QThread::msleep(20);
+        } while (!deadline.hasExpired());
+        return seen;
+    };
+
+    PanelProcess panel(qEnvironmentVariable("DISPLAY"));
+    QVERIFY2(panel.start(), qPrintable(panel.errorString()));
+    const auto window = xtools::findWindow(panel.processId(), windowTitle, startTimeoutMs);
+    QVERIFY2(
+        window,
+        qPrintable(QStringLiteral("no panel window appeared; the program said: %1").arg(panel.output())));
+    windowId_ = *window;
+    const auto geometry = xtools::windowGeometry(windowId_);
+    QVERIFY(geometry);
+    geometry_ = *geometry;
+    QVERIFY(xtools::replaceFieldText(centreOf(layout::portTextBox), sim.portText()));
+    QVERIFY(xtools::replaceFieldText(centreOf(layout::passwordTextBox), password));
+
+    QVERIFY(xtools::movePointer(restingPoint()));
+    const auto plainPointer = probe_->pointer();
+    QVERIFY2(plainPointer, "the X server does not show its pointer");
+    QVERIFY(xtools::movePointer(offWindow()));
+    const auto before = windowOnceStatusIs(referenceWithStatus(QString()), requestTimeoutMs);
+    QVERIFY2(before, "cannot capture the window");
+
+    QElapsedTimer sinceClick;
+    QVERIFY(xtools::click(centreOf(layout::connectButton)));
+    sinceClick.start();
+    QCOMPARE(requestsSeen(1, requestTimeoutMs), 1);
+    // The request is out, so the window is blocked now: the busy pointer must be on the server already.
+    QVERIFY(xtools::movePointer(restingPoint()));
+    const auto busyPointer = probe_->pointer();
+    QVERIFY(busyPointer);
+    QVERIFY2(!(*busyPointer == *plainPointer), "the pointer does not show busy during the exchange");
+
+    // While the window is frozen: tick relay 2, press Refresh, press Return (the Refresh button has the
+    // focus since the click).
+    QVERIFY(xtools::click(onScreen(layout::relayIndicatorPoint(relayClicked))));
+    QVERIFY(xtools::click(centreOf(layout::connectButton)));
+    QVERIFY(xtools::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}));
+    QVERIFY(xtools::movePointer(restingPoint()));
+    const qint64 inputDoneMs = sinceClick.elapsed();
+    QVERIFY2(inputDoneMs < busyAtLeastMs,
+             qPrintable(QStringLiteral("the input took until %1 ms, past the freeze").arg(inputDoneMs)));
+
+    const bool afterwards = pointerBecomes(*plainPointer, unresponsiveMs + 2000);
+    const qint64 releasedMs = sinceClick.elapsed();
+    // Nothing of what was done during the freeze goes out: a replayed click would go out at once.
+    QCOMPARE(requestsSeen(2, afterwards ? quietMs : 0), 1);
+    QVERIFY2(afterwards, "the pointer stays busy after the exchange");
+    QVERIFY2(releasedMs >= busyAtLeastMs,
+             qPrintable(QStringLiteral("the busy pointer went away after %1 ms").arg(releasedMs)));
+    QVERIFY2(releasedMs < unresponsiveMs,
+             qPrintable(QStringLiteral("the window was blocked for %1 ms").arg(releasedMs)));
+
+    // And no box changes.
+    QVERIFY(xtools::movePointer(offWindow()));
+    const auto shown =
+        windowOnceStatusIs(referenceWithStatus(status), static_cast<int>(unresponsiveMs - releasedMs));
+    QVERIFY2(shown, qPrintable(QStringLiteral("the status line does not read %1 within 5 s").arg(status)));
+    shown->save(artifactPath(QStringLiteral("freeze-%1.png").arg(late ? "late" : "silent")));
+    const QStringList changed = changedRelays(*before, *shown);
+    QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("changed: ") + changed.join(QStringLiteral(", "))));
+
+    // A click made after the exchange is the user's next click.
+    QVERIFY(xtools::click(onScreen(layout::relayIndicatorPoint(relayClicked))));
+    QCOMPARE(requestsSeen(2, requestTimeoutMs), 2);
+    if (late) {
+        QCOMPARE(sim.requestLog().last(),
+                 QStringLiteral("GET /current_state.xml?pw=%1&Relay%2=1").arg(password).arg(relayClicked));
+    }
+}
+
+int main(int argc, char* argv[]) {
+    // The X server has to exist before the application connects to it; it outlives the application.
+    XvfbServer xvfb(artifactPath(QStringLiteral("xvfb-freeze.log")).toStdString());
+    if (!xvfb.start()) {
+        std::fprintf(stderr, "cannot start the X server: %s\n", xvfb.errorString().c_str());
+        return 1;
+    }
+    qputenv("DISPLAY", QByteArray::fromStdString(xvfb.displayName()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    FreezeEndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_freeze_e2e.moc"
