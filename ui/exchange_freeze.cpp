@@ -58,12 +58,11 @@ void ExchangeFreeze::exchangeStarted() {
 }
 
 void ExchangeFreeze::exchangeEnded() noexcept {
-    // Without recent input to place the end by (the program started the exchange, say through the
-    // accessibility interface), the display server is asked for its time where it can be.
-    if (!rule_.hasReference(now_())) {
-        if (const auto serverTime = display_server::currentTime()) {
-            rule_.noteWindowSystemTime(*serverTime, now_());
-        }
+    // The display server's own clock, where it can be asked, places the end exactly. The latest input
+    // event places it early by the time that event took to reach the window, which on a loaded
+    // machine can be long enough to let input made late in the freeze through.
+    if (const auto serverTime = display_server::currentTime()) {
+        rule_.noteWindowSystemTime(*serverTime, now_());
     }
     rule_.freezeEnded(now_());
     busyCursor_.reset();

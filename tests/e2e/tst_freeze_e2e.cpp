@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -132,6 +133,10 @@ private:
 
     // True once the pointer looks as `wanted`, polled until the time is up.
     bool pointerBecomes(const DisplayProbe::Pointer& wanted, int timeoutMs);
+    // Qt's plain arrow as this X server draws it, read over a window of this process's own. Read over the
+    // panel instead, it would depend on whether the panel has yet caught up with the pointer's last
+    // move (from a text field, say, whose pointer is another).
+    std::optional<DisplayProbe::Pointer> plainArrow();
     // The window's pixels once its status line looks as in `expected`, polled until the time is up.
     std::optional<QImage> windowOnceStatusIs(const QImage& expected, int timeoutMs);
 
@@ -156,6 +161,28 @@ bool FreezeEndToEndTest::pointerBecomes(const DisplayProbe::Pointer& wanted, int
         QThread::msleep(20);
     } while (!deadline.hasExpired());
     return false;
+}
+
+std::optional<DisplayProbe::Pointer> FreezeEndToEndTest::plainArrow() {
+    QWidget window;
+    window.setCursor(Qt::ArrowCursor); // on the window from its creation, nothing to catch up with
+    window.setGeometry(1100, 600, 120, 120);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !xtools::movePointer(window.geometry().center())) {
+        return std::nullopt;
+    }
+    // The same image twice in a row, a little apart, is what the server settled on.
+    std::optional<DisplayProbe::Pointer> last;
+    const QDeadlineTimer deadline(requestTimeoutMs);
+    do {
+        QTest::qWait(50);
+        const auto now = probe_->pointer();
+        if (now && last && *now == *last) {
+            return now;
+        }
+        last = now;
+    } while (!deadline.hasExpired());
+    return std::nullopt;
 }
 
 std::optional<QImage> FreezeEndToEndTest::windowOnceStatusIs(const QImage& expected, int timeoutMs) {
@@ -222,9 +249,10 @@ void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
     QVERIFY(xtools::replaceFieldText(centreOf(layout::portTextBox), sim.portText()));
     QVERIFY(xtools::replaceFieldText(centreOf(layout::passwordTextBox), password));
 
-    QVERIFY(xtools::movePointer(restingPoint()));
-    const auto plainPointer = probe_->pointer();
+    const auto plainPointer = plainArrow();
     QVERIFY2(plainPointer, "the X server does not show its pointer");
+    QVERIFY(xtools::movePointer(restingPoint()));
+    QVERIFY2(pointerBecomes(*plainPointer, requestTimeoutMs), "the pointer over the idle panel is no arrow");
     QVERIFY(xtools::movePointer(offWindow()));
     const auto before = windowOnceStatusIs(referenceWithStatus(QString()), requestTimeoutMs);
     QVERIFY2(before, "cannot capture the window");
@@ -252,7 +280,7 @@ void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
     const bool afterwards = pointerBecomes(*plainPointer, unresponsiveMs + 2000);
     const qint64 releasedMs = sinceClick.elapsed();
     // Nothing of what was done during the freeze goes out: a replayed click would go out at once.
-    QCOMPARE(requestsSeen(2, afterwards ? quietMs : 0), 1);
+    QCOMPARE(requestsSeen(2, quietMs), 1);
     QVERIFY2(afterwards, "the pointer stays busy after the exchange");
     QVERIFY2(releasedMs >= busyAtLeastMs,
              qPrintable(QStringLiteral("the busy pointer went away after %1 ms").arg(releasedMs)));
