@@ -1,20 +1,19 @@
 #include "busy_cursor.h"
 
-#include "display_server.h"
-
 #include <QCursor>
 #include <QGuiApplication>
 
 namespace ui {
 
-BusyCursor::BusyCursor() {
+BusyCursor::BusyCursor(const DisplayServer& display)
+    : display_(display) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    display_server::flush();
+    display_.flush();
 }
 
 BusyCursor::~BusyCursor() {
     QGuiApplication::restoreOverrideCursor();
-    display_server::flush();
+    display_.flush();
 }
 
 } // namespace ui

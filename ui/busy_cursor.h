@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display_server.h"
+
 namespace ui {
 
 // Shows the busy pointer over all of the program's windows for as long as it lives. The display server
@@ -8,10 +10,13 @@ namespace ui {
 // buffer for an event loop that does not run during a blocking exchange.
 class BusyCursor {
 public:
-    BusyCursor();
+    explicit BusyCursor(const DisplayServer& display);
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    const DisplayServer& display_;
 };
 
 } // namespace ui

@@ -13,7 +13,7 @@
 #include <xcb/xcb.h>
 #endif
 
-namespace ui::display_server {
+namespace ui {
 
 #if QT_CONFIG(xcb)
 
@@ -75,43 +75,51 @@ std::optional<xcb_sync_counter_t> serverTimeCounter(xcb_connection_t* connection
 
 } // namespace
 
-void flush() {
-    if (xcb_connection_t* connection = qtConnection()) {
-        xcb_flush(connection);
+DisplayServer::DisplayServer()
+    : connection_(qtConnection()) {}
+
+void DisplayServer::flush() const {
+    if (connection_ != nullptr) {
+        xcb_flush(connection_);
     }
 }
 
-std::optional<std::uint32_t> currentTime() {
-    xcb_connection_t* connection = qtConnection();
-    if (connection == nullptr) {
+std::optional<std::uint32_t> DisplayServer::currentTime() {
+    if (connection_ == nullptr) {
         return std::nullopt;
     }
-    // Asking for an extension the server lacks would close the connection.
-    const xcb_query_extension_reply_t* sync = xcb_get_extension_data(connection, &xcb_sync_id);
-    if (sync == nullptr || sync->present == 0) {
-        return std::nullopt;
+    if (!counterSought_) {
+        counterSought_ = true;
+        // Asking for an extension the server lacks would close the connection.
+        const xcb_query_extension_reply_t* sync = xcb_get_extension_data(connection_, &xcb_sync_id);
+        const bool present = sync != nullptr && sync->present != 0;
+        const auto initialized =
+            present ? waitFor<xcb_sync_initialize_reply_t>(
+                          connection_,
+                          xcb_sync_initialize(connection_, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
+                          &xcb_sync_initialize_reply)
+                    : nullptr;
+        serverTimeCounter_ = initialized ? serverTimeCounter(connection_) : std::nullopt;
     }
-    const auto initialized = waitFor<xcb_sync_initialize_reply_t>(
-        connection, xcb_sync_initialize(connection, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
-        &xcb_sync_initialize_reply);
-    const auto counter = initialized ? serverTimeCounter(connection) : std::nullopt;
-    if (!counter) {
+    if (!serverTimeCounter_) {
         return std::nullopt;
     }
     const auto value = waitFor<xcb_sync_query_counter_reply_t>(
-        connection, xcb_sync_query_counter(connection, *counter), &xcb_sync_query_counter_reply);
+        connection_, xcb_sync_query_counter(connection_, *serverTimeCounter_), &xcb_sync_query_counter_reply);
     // The counter counts on in 64 bits; event stamps are its low 32.
     return value ? std::optional<std::uint32_t>(value->counter_value.lo) : std::nullopt;
 }
 
 #else
 
-void flush() {}
+DisplayServer::DisplayServer() = default;
 
-std::optional<std::uint32_t> currentTime() {
+void DisplayServer::flush() const {}
+
+std::optional<std::uint32_t> DisplayServer::currentTime() {
     return std::nullopt;
 }
 
 #endif
 
-} // namespace ui::display_server
+} // namespace ui

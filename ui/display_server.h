@@ -3,15 +3,29 @@
 #include <cstdint>
 #include <optional>
 
-// What the program asks of the display server directly, past Qt's event loop. On platforms other than
-// X11 there is nothing to ask, and these do nothing.
-namespace ui::display_server {
+struct xcb_connection_t;
 
-// Sends the requests Qt has buffered for the X server now, instead of when its event loop next runs.
-void flush();
+namespace ui {
 
-// The X server's clock, in the milliseconds its input events are stamped with; nullopt when there is
-// no X server to ask or it lacks the SYNC extension, which keeps that clock as a counter.
-[[nodiscard]] std::optional<std::uint32_t> currentTime();
+// Qt's own connection to the X server, for what the program asks of it past Qt's event loop. On
+// platforms other than X11 there is none, and these do nothing.
+class DisplayServer {
+public:
+    // The connection of the running application, taken once: looking it up costs more than using it.
+    DisplayServer();
 
-} // namespace ui::display_server
+    // Sends the requests Qt has buffered for the X server now, instead of when its event loop next runs.
+    void flush() const;
+
+    // The X server's clock, in the milliseconds its input events are stamped with; nullopt when there
+    // is no X server to ask or it lacks the SYNC extension, which keeps that clock as a counter.
+    [[nodiscard]] std::optional<std::uint32_t> currentTime();
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    // The SYNC counter that holds the clock, found on first use.
+    std::optional<std::uint32_t> serverTimeCounter_;
+    bool counterSought_ = false;
+};
+
+} // namespace ui

@@ -1,7 +1,5 @@
 #include "exchange_freeze.h"
 
-#include "display_server.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QInputEvent>
@@ -54,14 +52,14 @@ ExchangeFreeze::~ExchangeFreeze() {
 }
 
 void ExchangeFreeze::exchangeStarted() {
-    busyCursor_.emplace();
+    busyCursor_.emplace(display_);
 }
 
 void ExchangeFreeze::exchangeEnded() noexcept {
     // The display server's own clock, where it can be asked, places the end exactly. The latest input
     // event places it early by the time that event took to reach the window, which on a loaded
     // machine can be long enough to let input made late in the freeze through.
-    if (const auto serverTime = display_server::currentTime()) {
+    if (const auto serverTime = display_.currentTime()) {
         rule_.noteWindowSystemTime(*serverTime, now_());
     }
     rule_.freezeEnded(now_());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "busy_cursor.h"
+#include "display_server.h"
 #include "frozen_input_rule.h"
 #include "panel/exchange_observer.h"
 
@@ -35,6 +36,7 @@ protected:
 
 private:
     Now now_;
+    DisplayServer display_;
     FrozenInputRule rule_;
     std::optional<BusyCursor> busyCursor_;
 };
