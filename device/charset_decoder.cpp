@@ -1,21 +1,18 @@
 #include "charset_decoder.h"
 
+#include "ascii_text.h"
+
 #include <QStringDecoder>
-#include <algorithm>
 #include <string>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
+#include <utility>
 
 namespace device {
 namespace {
 
 bool isUtf8Label(std::string_view label) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto is = [&](std::string_view name) {
-        return label.size() == name.size() && std::equal(label.begin(), label.end(), name.begin(),
-                                                         [&](char x, char y) { return lower(x) == y; });
-    };
-    return is("utf-8") || is("utf8");
+    return ascii::equalsIgnoringCase(label, "utf-8") || ascii::equalsIgnoringCase(label, "utf8");
 }
 
 // ICU's own substitute for a lone byte is U+001A in some charsets; a body always gets U+FFFD.

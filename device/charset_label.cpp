@@ -1,42 +1,21 @@
 #include "charset_label.h"
 
+#include "ascii_text.h"
+
 #include <algorithm>
 
 namespace device {
 namespace {
 
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
-bool isHeaderSpace(char c) {
-    return c == ' ' || c == '\t';
-}
-
 bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isHeaderSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isHeaderSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // Reads one parameter value starting at text[pos], plain token or quoted string, and leaves pos on
 // the ';' that ends it (or at the end).
 std::string readValue(std::string_view text, std::size_t& pos) {
     std::string value;
-    while (pos < text.size() && isHeaderSpace(text[pos])) {
+    while (pos < text.size() && ascii::isBlank(text[pos])) {
         ++pos;
     }
     if (pos < text.size() && text[pos] == '"') {
@@ -54,7 +33,7 @@ std::string readValue(std::string_view text, std::size_t& pos) {
         return value;
     }
     const auto end = std::min(text.find(';', pos), text.size());
-    value = std::string(trimmed(text.substr(pos, end - pos)));
+    value = std::string(ascii::trimmed(text.substr(pos, end - pos)));
     pos = end;
     return value;
 }
@@ -74,10 +53,10 @@ std::string charsetParameter(std::string_view contentType) {
             pos = nextSemicolon;
             continue;
         }
-        const auto name = trimmed(contentType.substr(pos, equals - pos));
+        const auto name = ascii::trimmed(contentType.substr(pos, equals - pos));
         pos = equals + 1;
         auto value = readValue(contentType, pos);
-        if (equalsIgnoringCase(name, "charset")) {
+        if (ascii::equalsIgnoringCase(name, "charset")) {
             return value;
         }
     }

@@ -1,5 +1,7 @@
 #include "response_head.h"
 
+#include "ascii_text.h"
+
 #include <algorithm>
 
 namespace device {
@@ -7,26 +9,11 @@ namespace {
 
 constexpr std::string_view contentLengthName = "content-length";
 
-bool isOptionalWhitespace(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isOptionalWhitespace(text.front())) {
-        text.remove_prefix(1);
+std::string_view withoutLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+        line.remove_suffix(1);
     }
-    while (!text.empty() &&
-           (isOptionalWhitespace(text.back()) || text.back() == '\r' || text.back() == '\n')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
-    return text.size() == lowerCase.size() &&
-           std::equal(text.begin(), text.end(), lowerCase.begin(), [](char c, char lower) {
-               return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == lower;
-           });
+    return line;
 }
 
 // "007" and "7" are the same length; anything that is not digits is compared as it stands.
@@ -55,8 +42,9 @@ void ResponseHead::addLine(std::string_view line) {
         return;
     }
     const auto colon = line.find(':');
-    if (colon != std::string_view::npos && equalsIgnoringCase(line.substr(0, colon), contentLengthName)) {
-        noteContentLength(line.substr(colon + 1));
+    if (colon != std::string_view::npos &&
+        ascii::equalsIgnoringCase(line.substr(0, colon), contentLengthName)) {
+        noteContentLength(withoutLineEnd(line.substr(colon + 1)));
     }
 }
 
@@ -64,7 +52,7 @@ void ResponseHead::noteContentLength(std::string_view value) {
     std::size_t start = 0;
     while (start <= value.size()) {
         const auto comma = std::min(value.find(',', start), value.size());
-        const std::string_view element = trimmed(value.substr(start, comma - start));
+        const std::string_view element = ascii::trimmed(value.substr(start, comma - start));
         std::string length = normalisedLength(element);
         if (element.empty()) {
             // A list may hold empty elements; they say nothing.

@@ -18,14 +18,15 @@ public:
     // The window system's clock read `stamp` at `now`: an input event so stamped has just arrived,
     // or the display server was asked for its time.
     void noteWindowSystemTime(std::uint32_t stamp, Clock::time_point now);
-    // False when no reading is recent enough to place the end of an exchange by.
-    [[nodiscard]] bool hasReference(Clock::time_point now) const;
     // The exchange is over at `now`.
     void freezeEnded(Clock::time_point now);
     // True when an event stamped `stamp`, arriving at `now`, was made before the latest freeze ended.
     [[nodiscard]] bool madeDuringFreeze(std::uint32_t stamp, Clock::time_point now) const;
 
 private:
+    // False when no reading is recent enough to place the end of an exchange by.
+    [[nodiscard]] bool hasReference(Clock::time_point now) const;
+
     struct Reading {
         std::uint32_t stamp;
         Clock::time_point at;

@@ -91,8 +91,7 @@ void RelayCheckBox::showCutCaptionInToolTip() {
     initStyleOption(&option);
     const int room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this).width();
     const int needed = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
-    QString caption = text();
-    setToolTip(needed > room ? caption.replace(QStringLiteral("&&"), QStringLiteral("&")) : QString());
+    setToolTip(needed > room ? caption_ : QString());
 }
 
 void RelayCheckBox::nextCheckState() {

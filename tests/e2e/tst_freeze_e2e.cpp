@@ -8,9 +8,8 @@
 #include "ui/form1.h"
 #include "window_layout.h"
 #include "x_tools.h"
-#include "xvfb_server.h"
+#include "xvfb_test_main.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,7 +18,6 @@
 #include <QThread>
 #include <QWidget>
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -306,17 +304,7 @@ void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
 }
 
 int main(int argc, char* argv[]) {
-    // The X server has to exist before the application connects to it; it outlives the application.
-    XvfbServer xvfb(artifactPath(QStringLiteral("xvfb-freeze.log")).toStdString());
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "cannot start the X server: %s\n", xvfb.errorString().c_str());
-        return 1;
-    }
-    qputenv("DISPLAY", QByteArray::fromStdString(xvfb.displayName()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication application(argc, argv);
-    FreezeEndToEndTest test;
-    return QTest::qExec(&test, argc, argv);
+    return execInXvfb<FreezeEndToEndTest>(argc, argv, artifactPath(QStringLiteral("xvfb-freeze.log")));
 }
 
 #include "tst_freeze_e2e.moc"

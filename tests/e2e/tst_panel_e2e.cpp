@@ -7,17 +7,15 @@
 #include "ui/form1.h"
 #include "window_layout.h"
 #include "x_tools.h"
-#include "xvfb_server.h"
+#include "xvfb_test_main.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <array>
-#include <cstdio>
 #include <httplib.h>
 #include <optional>
 
@@ -366,17 +364,7 @@ void PanelEndToEndTest::switchingRelay7() {
 }
 
 int main(int argc, char* argv[]) {
-    // The X server has to exist before the application connects to it; it outlives the application.
-    XvfbServer xvfb(artifactPath(QStringLiteral("xvfb.log")).toStdString());
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "cannot start the X server: %s\n", xvfb.errorString().c_str());
-        return 1;
-    }
-    qputenv("DISPLAY", QByteArray::fromStdString(xvfb.displayName()));
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication application(argc, argv);
-    PanelEndToEndTest test;
-    return QTest::qExec(&test, argc, argv);
+    return execInXvfb<PanelEndToEndTest>(argc, argv, artifactPath(QStringLiteral("xvfb.log")));
 }
 
 #include "tst_panel_e2e.moc"
