@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // One exchange with the module, the panel against its floors, side by side: Refresh with the document
 // unchanged and with every relay changed, a relay click, Refresh against a curl process, and a request
 // to a port that refuses.

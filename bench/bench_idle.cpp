@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // Idle: the real program under Xvfb, left alone after start-up, must accrue no CPU time (no timers, no
 // polling). Prints one figure line: clock ticks (utime + stime) accrued, CPU nanoseconds of all its
 // threads and their wake-ups (context switches) over the idle time.

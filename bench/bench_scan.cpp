@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // Reading a state document: the panel's decoding and full 16-relay scan against decoding and a plain
 // forward search for the same markers, on a 2 KB and a 32 KB document; and the panel's decoding alone
 // against a hand-written UTF-8 decoder on the 2 KB one.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // One side of "Refresh, document unchanged" in a loop, for callgrind: only the loop on this thread is
 // counted (run with --collect-atstart=no), so the loopback server's thread and the start-up stay out.
 //   bench-refresh-instructions panel|baseline ITERATIONS

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // Start-up of the real window: app/main.cpp's steps, then the event loop ends on the first paint.
 // The shipped program takes no command line, so timing it needs this entry point of its own.
 #include "device/http_client.h"

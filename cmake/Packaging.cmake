@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 # The Debian package: `cpack -G DEB` in a build tree. It holds what `cmake --install` puts in place,
 # under /usr. The runtime dependencies come from dpkg-shlibdeps (dpkg-dev), so they name the Qt and
 # libcurl packages of the system that built it.

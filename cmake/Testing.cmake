@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 # quorvane_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [LABELS <labels...>] [TIMEOUT <s>])
 # One Qt Test executable per unit, run by CTest without a display.
 function(quorvane_add_test name)

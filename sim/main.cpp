@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 #include "charset_encoder.h"
 #include "console_log.h"
 #include "document_encoding.h"

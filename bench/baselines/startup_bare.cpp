@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // Start-up floor: a bare Qt Widgets window with the same kinds and number of controls, ending on its
 // first paint. Built twice: with libcurl linked and set up as the panel does (BENCH_WITH_CURL=1), and
 // without it, so that the HTTP client library's own cost shows.

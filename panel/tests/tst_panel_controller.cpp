@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 #include "fake_panel_view.h"
 #include "panel/panel_controller.h"
 #include "sim_process.h"

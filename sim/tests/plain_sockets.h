@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Loopback sockets that a test drives itself, to see the simulator from outside: a listener that holds

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 #pragma once
 
 // Shared by the simulator's tests: a plain HTTP client for a running simulator and a strict reader

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 #include "device/body_decoding.h"
 #include "device/state_scanner.h"
 #include "sim_test_helpers.h"

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 """What an installed panel must hold, checked in a file tree laid out under a prefix: the program
 and the simulator, the desktop entry, the AppStream metainfo and the hicolor icons, each where the
 others say. Used on the `cmake --install` tree and on the Debian package's contents alike."""

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 """The processes a desktop test runs: a virtual X server, a private D-Bus session, the module
 simulator and the panel itself.
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 """8-bit RGB pictures read through ImageMagick, and how far two of them differ."""
 
 import subprocess

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 """The panel as a screen reader sees it: the running program's accessibility tree over AT-SPI, read
 and operated from outside, under a virtual X server with a private D-Bus session.
 

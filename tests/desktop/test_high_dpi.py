@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 """The panel on a high-DPI screen: with QT_SCALE_FACTOR=2 the window is twice as big in device
 pixels, every control sits at twice its place, and the banner and the icon come from their 2x
 pictures instead of being the 1x ones drawn bigger. The same checks at scale 1 pin the baseline.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 """`cmake --install` into a fresh prefix, and the desktop files it puts there checked with the
 freedesktop and AppStream validators."""
 

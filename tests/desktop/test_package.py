@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 """The Debian package from `cpack -G DEB`: its control fields, its runtime dependencies, its files,
 and the packaged program opening its window once unpacked into a fresh directory (no chroot and no
 dpkg -i: the program links only system libraries)."""

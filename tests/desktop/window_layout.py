@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 """Where the panel's window puts the controls these tests aim at, from its fixed layout in twips
 (15 to a pixel at 96 dots per inch), scaled to device pixels."""
 

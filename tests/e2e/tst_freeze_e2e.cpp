@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // The real program in a real X server while its exchange blocks it: against a simulator that answers
 // late and one that never answers, a relay click, a Refresh click and Return made during the freeze
 // must send nothing and change no box, the pointer must show busy for the length of the exchange, and

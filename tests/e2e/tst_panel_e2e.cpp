@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // The real program in a real X server against the simulator: typed settings, Refresh and switching
 // relay 7 with real mouse and keyboard input, checked in the simulator's request log and state and in
 // the pixels on the screen.

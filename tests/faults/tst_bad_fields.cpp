@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // The three settings fields as hostile input. The URL is composed from them unchanged, so whatever
 // they hold, the request that reaches the module (if any) must be the one that URL means, the status
 // must be one of the two words, and the client must stay with HTTP: no field can make it read a file,

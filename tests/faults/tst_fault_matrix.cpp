@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // The real request and update pass against modules that misbehave in every way we know of: each row
 // is one faulty peer on 127.0.0.1, what the status line must say, what the boxes must show, and then a
 // normal Refresh against the simulator that must succeed with the same controller.

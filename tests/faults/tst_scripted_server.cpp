@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // The fault peer is only useful if it can never hold a test up: whatever it is doing with a client,
 // its destructor ends it at once.
 #include "scripted_server.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // A few rows of the fault matrix end to end through the real window on the offscreen platform: the
 // Refresh button pressed with the mouse, the status label and the relay boxes read back by name, and
 // then a Refresh and a relay click against the simulator that must work.

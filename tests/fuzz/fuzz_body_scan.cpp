@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // libFuzzer target: a module's answer as the panel meets it, from the body's bytes to the check boxes.
 //
 // Input: one selector byte, then the body. The selector's low three bits pick the Content-Type from

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // The panel's Refresh against a server that is not ours: Python's http.server, which labels an XML
 // file application/xml without a charset and answers a missing file with an HTML page of its own.
 #include "client_probes.h"

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
 # ctest's hooks around a sanitized test run.
 #   MODE=clear  empties REPORT_DIR before the tests;
 #   MODE=check  prints every report in REPORT_DIR after them and fails when there is one.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // 2,000 Refresh-and-click cycles through the real window against the simulator: every request gets its
 // own client handle and gives it back, and after a warm-up the process holds no more descriptors and
 // not much more memory than before.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // How the program judges input that reaches a window after an exchange: events made up here, with
 // time stamps and arrival times of the test's choosing, against a clock the test moves by hand.
 #include "ui/exchange_freeze.h"

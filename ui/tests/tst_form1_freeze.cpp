@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 // The window while its exchange with the module blocks it: the busy pointer on every way through the
 // exchange, and the clicks that pile up meanwhile, which must not reach the controls afterwards.
 #include "request_probe.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
 #include "drawn_text.h"
 #include "request_probe.h"
 #include "sim_process.h"
