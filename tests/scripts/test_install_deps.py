@@ -1,0 +1,123 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
+"""scripts/install-deps against stand-ins for dpkg-query, apt-get, id and sudo: silent when nothing
+is missing, one line per group of missing packages, apt-get's output in the log and shown only when
+it fails."""
+
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from fake_commands import ScratchRepository  # noqa: E402
+
+# $FAKE_MISSING names the packages dpkg-query reports as not installed ("ALL": every one).
+DPKG_QUERY = """\
+for package; do :; done
+echo "$package" >>"$FAKE_CALLS.queried"
+case " $FAKE_MISSING " in
+    " ALL "|*" $package "*) echo "dpkg-query: no packages found matching $package" >&2; exit 1 ;;
+esac
+printf 'install ok installed'
+"""
+# Talks on both streams as apt-get does; fails the subcommand named in $FAKE_APT_FAIL.
+APT_GET = """\
+echo "sudo=${FAKE_SUDO:-0} frontend=${DEBIAN_FRONTEND:-} apt-get $*" >>"$FAKE_CALLS"
+echo "Reading package lists... Done"
+echo "W: chatter on stderr" >&2
+if [ "$1" = "${FAKE_APT_FAIL:-}" ]; then
+    echo "E: Unable to locate package for $1" >&2
+    exit 100
+fi
+"""
+ID = '[ "$1" = -u ] && echo "$FAKE_UID"\n'
+SUDO = 'FAKE_SUDO=1 exec "$@"\n'
+
+ANNOUNCEMENT = re.compile(r"Installing ([a-zA-Z][^:]*): (\S+(?: \S+)*)")
+INSTALL_OPTIONS = "install -y --no-install-recommends"
+
+
+class InstallDeps(unittest.TestCase):
+    def setUp(self):
+        self.repo = ScratchRepository("install-deps")
+        self.addCleanup(self.repo.cleanup)
+        for name, body in [("dpkg-query", DPKG_QUERY), ("apt-get", APT_GET), ("id", ID),
+                           ("sudo", SUDO)]:
+            self.repo.fake(name, body)
+        self.log = self.repo.path("build", "install-deps.log")
+
+    def install(self, missing, uid=0, apt_fails=""):
+        return self.repo.run("install-deps", {"FAKE_MISSING": " ".join(missing),
+                                              "FAKE_UID": str(uid), "FAKE_APT_FAIL": apt_fails})
+
+    def announced(self, stdout):
+        """{group: [packages]} from the lines printed, failing on any other line."""
+        groups = {}
+        for line in stdout.splitlines():
+            match = ANNOUNCEMENT.fullmatch(line)
+            self.assertIsNotNone(match, f"unexpected line {line!r}")
+            self.assertNotIn(match.group(1), groups, "a group announced twice")
+            groups[match.group(1)] = match.group(2).split()
+        return groups
+
+    def queried(self):
+        with open(self.repo.calls + ".queried", encoding="utf-8") as file:
+            return file.read().split()
+
+    def test_nothing_missing_touches_nothing_and_says_nothing(self):
+        run = self.install([])
+        self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "", ""))
+        self.assertEqual(self.repo.recorded_calls(), [])
+        self.assertFalse(os.path.exists(self.log))
+        self.assertGreater(len(self.queried()), 0)
+
+    def test_missing_packages_are_announced_by_group_and_installed_quietly(self):
+        for uid, sudo in [(0, "sudo=0"), (1000, "sudo=1")]:
+            with self.subTest(uid=uid):
+                if os.path.exists(self.repo.calls):
+                    os.remove(self.repo.calls)
+                run = self.install(["xvfb", "xdotool", "clang"], uid=uid)
+                self.assertEqual((run.returncode, run.stderr), (0, ""))
+                groups = self.announced(run.stdout)
+                self.assertIn(["xvfb", "xdotool"], groups.values())
+                self.assertIn(["clang"], groups.values())
+                self.assertEqual(len(groups), 2, run.stdout)
+                update, install = self.repo.recorded_calls()
+                self.assertRegex(update, f"^{sudo} frontend=\\S* apt-get update$")
+                self.assertEqual(install, f"{sudo} frontend=noninteractive apt-get "
+                                          f"{INSTALL_OPTIONS} xvfb xdotool clang")
+                with open(self.log, encoding="utf-8") as log:
+                    kept = log.read()
+                self.assertIn("Reading package lists... Done", kept)
+                self.assertIn("W: chatter on stderr", kept)
+
+    def test_every_package_of_every_group_is_asked_for_and_installed_once(self):
+        run = self.install(["ALL"])
+        self.assertEqual(run.returncode, 0, run.stderr)
+        groups = self.announced(run.stdout)
+        announced = [package for packages in groups.values() for package in packages]
+        self.assertEqual(announced, self.queried())
+        self.assertEqual(len(set(announced)), len(announced), "a package listed twice")
+        self.assertEqual(self.repo.recorded_calls()[-1],
+                         f"sudo=0 frontend=noninteractive apt-get {INSTALL_OPTIONS} "
+                         + " ".join(announced))
+
+    def test_apt_failure_shows_its_whole_output_and_fails(self):
+        for failing, calls in [("update", 1), ("install", 2)]:
+            with self.subTest(failing=failing):
+                if os.path.exists(self.repo.calls):
+                    os.remove(self.repo.calls)
+                run = self.install(["xvfb"], apt_fails=failing)
+                self.assertNotEqual(run.returncode, 0)
+                self.assertEqual(len(self.announced(run.stdout)), 1)
+                self.assertEqual(len(self.repo.recorded_calls()), calls)
+                self.assertIn("Reading package lists... Done", run.stderr)
+                self.assertIn(f"E: Unable to locate package for {failing}", run.stderr)
+                self.assertIn(self.log, run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
