@@ -27,6 +27,10 @@ class StartError(RuntimeError):
     pass
 
 
+class PortTaken(StartError):
+    """The simulator could not listen on the port it was given; the message is its own reason."""
+
+
 def read_line(pipe, timeout, what):
     """One line from a pipe, waiting at most timeout seconds for it."""
     deadline = time.monotonic() + timeout
@@ -186,23 +190,43 @@ class DbusSession(Process):
 
 
 class Simulator(Process):
-    """The module simulator on a free port; collects the request lines it prints."""
+    """The module simulator, by default on a free port and logging passwords as sent; collects the
+    request lines it prints. With port and log_secrets given it can be started just as a user does."""
 
-    def __init__(self, workspace, path, *options):
-        super().__init__([path, "--port", "0", "--log-secrets", *options], workspace.base_env(),
-                         workspace.file("sim.log"), stdout=subprocess.PIPE)
+    def __init__(self, workspace, path, *options, port=0, log_secrets=True):
+        argv = [path, "--port", str(port), *(["--log-secrets"] if log_secrets else []), *options]
+        super().__init__(argv, workspace.base_env(), workspace.file("sim.log"),
+                         stdout=subprocess.PIPE)
         try:
             first = read_line(self.popen.stdout, START_TIMEOUT, "relay-module-sim")
             match = re.fullmatch(r"listening on 127\.0\.0\.1:(\d+)", first)
             if not match:
                 raise StartError(f"relay-module-sim said {first!r}")
             self.port = match.group(1)
+        except StartError as error:
+            refusal = self._refusal_to_listen()
+            self.stop()
+            if refusal is not None:
+                raise PortTaken(refusal) from error
+            raise
         except BaseException:
             self.stop()
             raise
         self._lines = queue.Queue()
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
+
+    def _refusal_to_listen(self):
+        """What the simulator said when it ended because it could not bind its port (exit code 1)."""
+        try:
+            self.popen.wait(timeout=STOP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return None
+        if self.popen.returncode != 1:
+            return None
+        with open(self._log.name, "rb") as log:
+            lines = log.read().decode(errors="replace").splitlines()
+        return next((line for line in lines if "cannot listen on" in line), None)
 
     def _read(self):
         for raw in self.popen.stdout:

@@ -1,0 +1,177 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
+"""The README's screenshot is what scripts/run shows after one press of Refresh: the simulator
+started as scripts/run starts it (port 6363, its default password and relay names), the panel with
+its built-in defaults, Refresh pressed with the mouse. The window is photographed into the build tree
+and compared with docs/screenshot.png; QUORVANE_UPDATE_SCREENSHOT=1 copies it there instead.
+
+The window is made the focused one, as a window manager would make it, so that the focus frame and
+the pointer's hover over Refresh look as they do on a desktop. Whether Refresh has been answered is
+read from the accessibility tree, not guessed from the pixels. When 127.0.0.1:6363 is taken the test
+cannot start the simulator as scripts/run does, and skips (exit code 77) rather than use another port.
+"""
+
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+import time
+import unittest
+import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import window_layout  # noqa: E402
+from processes import DbusSession, Panel, PortTaken, Simulator, Workspace, Xvfb  # noqa: E402
+from rgb_image import RgbImage  # noqa: E402
+from x_display import XDisplay  # noqa: E402
+
+PANEL = os.environ["QUORVANE_PANEL"]
+SIM = os.environ["QUORVANE_SIM"]
+DOCS_SCREENSHOT = os.environ["QUORVANE_DOCS_SCREENSHOT"]
+UPDATE = os.environ.get("QUORVANE_UPDATE_SCREENSHOT") == "1"
+TITLE = "Quorvane IP 16 Relays"
+SCRIPTS_RUN_PORT = 6363
+SKIP_RETURN_CODE = 77
+WAIT = 10.0
+
+pyatspi = None  # imported once the test's own D-Bus session is in the environment
+
+
+def wait_until(condition, timeout=WAIT, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(interval)
+    return condition()
+
+
+def accessibles(application, limit=200):
+    found, pending = [], [application]
+    while pending and len(found) < limit:
+        node = pending.pop(0)
+        node.clear_cache()
+        found.append(node)
+        pending.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+    return found
+
+
+class ReadmeScreenshot(unittest.TestCase):
+    def setUp(self):
+        global pyatspi
+        self.stack = contextlib.ExitStack()
+        self.addCleanup(self.stack.close)
+        self.workspace = self.stack.enter_context(Workspace(os.environ.get("QUORVANE_ARTIFACTS")))
+        try:
+            self.sim = self.stack.enter_context(
+                Simulator(self.workspace, SIM, port=SCRIPTS_RUN_PORT, log_secrets=False))
+        except PortTaken as taken:
+            self.skipTest(f"port {SCRIPTS_RUN_PORT} on 127.0.0.1, where scripts/run starts the "
+                          f"simulator, is taken by another program: {taken}")
+        xvfb = self.stack.enter_context(Xvfb(self.workspace))
+        bus = self.stack.enter_context(DbusSession(self.workspace, xvfb.display))
+        bus.accessibility_bus_address()
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        os.environ["DISPLAY"] = xvfb.display
+        # pyatspi wraps calls that libatspi has since renamed; that is its business, not ours.
+        warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi\b")
+        warnings.filterwarnings("ignore", category=ImportWarning)
+        import pyatspi as module
+        pyatspi = module
+        self.panel = self.stack.enter_context(
+            Panel(self.workspace, PANEL, xvfb.display, bus.address, accessible=True))
+        self.x = XDisplay(xvfb.display)
+        self.window = self.x.find_window(TITLE)
+        self.assertIsNotNone(self.window, "the panel's window did not appear: " + self.panel.log())
+
+    def application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+
+        def ours():
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.get_process_id() == self.panel.pid:
+                    return child
+            return None
+
+        self.assertTrue(wait_until(lambda: ours() is not None and ours().childCount > 0),
+                        "the panel did not show up on the accessibility bus")
+        return ours()
+
+    def focus_window(self):
+        """Gives the window the keyboard focus, as a window manager does with a new window."""
+        result = self.x.run("xdotool", "windowfocus", "--sync", self.window)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def press_refresh(self):
+        x, y, _, _ = self.x.geometry(self.window)
+        dx, dy = window_layout.centre("connectButton")
+        self.x.click(x + dx, y + dy)
+
+    def answered(self, application):
+        """True once the status line reads Success and every relay box has taken its name."""
+        nodes = accessibles(application)
+        status = [node.name for node in nodes
+                  if node.getRole() == pyatspi.ROLE_LABEL and node.description == "Status"]
+        boxes = [node for node in nodes if node.getRole() == pyatspi.ROLE_CHECK_BOX]
+        placeholders = {f"Check{n}" for n in range(1, 16)}
+        return (status == ["Success"] and len(boxes) == 16
+                and not any(box.name in placeholders for box in boxes))
+
+    def steady_screenshot(self, path):
+        """The window once two pictures taken a moment apart agree: the last paint is done."""
+        previous = self.x.screenshot(self.window, path)
+        for _ in range(50):
+            time.sleep(0.2)
+            current = self.x.screenshot(self.window, path)
+            if current.data == previous.data:
+                return current
+            previous = current
+        self.fail(f"the window kept changing for 10 s; last picture in {path}")
+
+    def test_screenshot_matches_the_one_in_docs(self):
+        application = self.application()
+        self.focus_window()
+        self.press_refresh()
+        self.assertEqual(self.sim.next_request(), "/current_state.xml?pw=***&",
+                         "Refresh did not reach the simulator with the default password")
+        self.assertTrue(wait_until(lambda: self.answered(application)),
+                        "the panel did not show Success and the relay names after Refresh")
+        boxes = [node for node in accessibles(application)
+                 if node.getRole() == pyatspi.ROLE_CHECK_BOX]
+        checked = [box.name for box in boxes if pyatspi.STATE_CHECKED in box.getState().getStates()]
+        self.assertEqual(checked, [], "scripts/run's simulator starts with every relay off")
+
+        path = self.workspace.artifact("screenshot.png")
+        shot = self.steady_screenshot(path)
+        self.assertEqual(shot.size, window_layout.client_size())
+        self.assertTrue(self.sim.no_request_within(0.2), "more than one request for one Refresh")
+        if UPDATE:
+            # Without ImageMagick's date chunks, so that the same picture makes the same file.
+            subprocess.run(["convert", path, "-strip", DOCS_SCREENSHOT], check=True, timeout=30)
+            print(f"updated {DOCS_SCREENSHOT} from {path}")
+            return
+        reference = RgbImage.load(DOCS_SCREENSHOT)
+        differing = 0
+        if reference.size == shot.size:
+            differing = sum(reference.data[i:i + 3] != shot.data[i:i + 3]
+                            for i in range(0, len(shot.data), 3))
+        self.assertTrue(
+            reference.size == shot.size and differing == 0,
+            f"the panel after Refresh ({path}, {shot.size}) differs from {DOCS_SCREENSHOT} "
+            f"({reference.size}, {differing} pixels differ). If the change is meant, look at it and "
+            f"update the picture with QUORVANE_UPDATE_SCREENSHOT=1 ctest --test-dir "
+            f"{os.environ['QUORVANE_BUILD_DIR']} -R desktop_screenshot, then commit it.")
+
+
+if __name__ == "__main__":
+    outcome = unittest.main(verbosity=2, exit=False).result
+    if not outcome.wasSuccessful():
+        sys.exit(1)
+    if outcome.skipped and len(outcome.skipped) == outcome.testsRun:
+        # CTest reports the test as skipped (SKIP_RETURN_CODE); the last line says why.
+        print("; ".join(reason for _, reason in outcome.skipped))
+        sys.exit(SKIP_RETURN_CODE)
