@@ -151,6 +151,18 @@ class Summary(unittest.TestCase):
         self.assertNotIn("build line 50\n", details)
         self.assertNotIn("passes", details)
 
+    def test_many_failures_are_shown_by_name_past_the_first_few(self):
+        junit = self.junit("junit.xml", *(testcase(f"tst_{n}", "fail", f"why {n}\n")
+                                          for n in range(1, 8)))
+        log = self.write("build.log", "")
+        status, output = self.summarise(("asan", 8, 1, junit, log))
+        self.assertEqual(rows(output)["asan"]["failed"], "7")
+        for n in range(1, 6):
+            self.assertIn(f"asan: tst_{n} failed; last lines of its output:\n    why {n}\n", output)
+        self.assertNotIn("why 6", output)
+        self.assertIn(f"asan: 2 more failed, their output is in {log}: tst_6, tst_7\n", output)
+        self.assertEqual(status, 1)
+
     def test_counts_from_a_file_ctest_writes(self):
         # The shapes above are CTest's; this pins them against the CTest that is installed.
         project = self.path("project")
