@@ -154,17 +154,18 @@ class ReadmeScreenshot(unittest.TestCase):
             subprocess.run(["convert", path, "-strip", DOCS_SCREENSHOT], check=True, timeout=30)
             print(f"updated {DOCS_SCREENSHOT} from {path}")
             return
+        # Pixel for pixel: the same build on the same X server draws the same picture every time.
         reference = RgbImage.load(DOCS_SCREENSHOT)
-        differing = 0
+        differing = "all"
         if reference.size == shot.size:
             differing = sum(reference.data[i:i + 3] != shot.data[i:i + 3]
                             for i in range(0, len(shot.data), 3))
-        self.assertTrue(
-            reference.size == shot.size and differing == 0,
-            f"the panel after Refresh ({path}, {shot.size}) differs from {DOCS_SCREENSHOT} "
-            f"({reference.size}, {differing} pixels differ). If the change is meant, look at it and "
-            f"update the picture with QUORVANE_UPDATE_SCREENSHOT=1 ctest --test-dir "
-            f"{os.environ['QUORVANE_BUILD_DIR']} -R desktop_screenshot, then commit it.")
+        if differing:
+            self.fail(f"the panel after Refresh ({path}, {shot.size}) differs from {DOCS_SCREENSHOT} "
+                      f"({reference.size}): {differing} pixels differ. If the change is meant, look "
+                      f"at it and update the picture with QUORVANE_UPDATE_SCREENSHOT=1 ctest "
+                      f"--test-dir {os.environ['QUORVANE_BUILD_DIR']} -R desktop_screenshot, then "
+                      f"commit it.")
 
 
 if __name__ == "__main__":
