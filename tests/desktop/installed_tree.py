@@ -7,6 +7,7 @@ others say. Used on the `cmake --install` tree and on the Debian package's conte
 
 import configparser
 import os
+import re
 import subprocess
 import xml.etree.ElementTree as ElementTree
 
@@ -60,6 +61,16 @@ class TreeChecks:
             with self.subTest(program=program):
                 path = self.tree.path("bin", program)
                 self.assertTrue(os.path.isfile(path) and os.access(path, os.X_OK), path)
+
+    def test_programs_carry_no_runpath(self):
+        # They link only system libraries; a RUNPATH would make the loader look elsewhere first.
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                dynamic = run("readelf", "--dynamic", self.tree.path("bin", program))
+                self.assertEqual(dynamic.returncode, 0, dynamic.stderr)
+                self.assertIn("(NEEDED)", dynamic.stdout)
+                search_paths = re.findall(r"\((?:RUNPATH|RPATH)\).*", dynamic.stdout)
+                self.assertEqual(search_paths, [])
 
     def test_desktop_entry_passes_desktop_file_validate(self):
         result = run("desktop-file-validate", self.tree.desktop_file)
