@@ -7,6 +7,16 @@
 set(QUORVANE_PACKAGE_MAINTAINER "Quorvane panel developers <panel@quorvane.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 
+# The release history, for the packages' changelog and, through these variables, for the metainfo and
+# the manual pages too.
+include(${CMAKE_CURRENT_LIST_DIR}/Changelog.cmake)
+quorvane_read_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    SOURCE quorvane-relays MAINTAINER "${QUORVANE_PACKAGE_MAINTAINER}")
+if(NOT QUORVANE_RELEASE_VERSION STREQUAL PROJECT_VERSION)
+    message(WARNING "CHANGELOG.md's newest entry is ${QUORVANE_RELEASE_VERSION}, the project's version "
+        "${PROJECT_VERSION}: give ${PROJECT_VERSION} an entry")
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane-relays)
 set(CPACK_PACKAGE_VENDOR Quorvane)

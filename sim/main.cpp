@@ -22,6 +22,9 @@
 #ifndef QUORVANE_DEFAULT_PASSWORD
 #error "QUORVANE_DEFAULT_PASSWORD must be defined by the build"
 #endif
+#ifndef QUORVANE_VERSION
+#error "QUORVANE_VERSION must be defined by the build"
+#endif
 
 namespace {
 
@@ -106,6 +109,10 @@ int main(int argc, char** argv) {
     const sim::CommandLine commandLine = sim::parseCommandLine(arguments, QUORVANE_DEFAULT_PASSWORD);
     if (commandLine.showHelp) {
         std::cout << sim::helpText(QUORVANE_DEFAULT_PASSWORD);
+        return exitOk;
+    }
+    if (commandLine.showVersion) {
+        std::cout << "relay-module-sim " QUORVANE_VERSION "\n";
         return exitOk;
     }
     if (!commandLine.options) {

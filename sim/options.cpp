@@ -163,6 +163,9 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, std
         if (name == "--help" || name == "-h") {
             return CommandLine{std::nullopt, true, {}};
         }
+        if (name == "--version") {
+            return CommandLine{std::nullopt, false, {}, true};
+        }
         if (!looksLikeOption(name)) {
             return failure("unexpected argument: " + std::string(name));
         }
@@ -227,6 +230,7 @@ std::string helpText(std::string_view defaultPassword) {
            "                      start with exit code 2. Error pages and --body answers are not\n"
            "                      converted. Default: UTF-8, labelled utf-8\n"
            "  --help, -h          show this text and exit\n"
+           "  --version           show the version and exit\n"
            "\n"
            "Fault modes, for tests:\n"
            "  --delay-ms N        wait N milliseconds before answering each request\n"

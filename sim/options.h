@@ -34,9 +34,10 @@ struct SimOptions {
 };
 
 struct CommandLine {
-    std::optional<SimOptions> options; // nullopt when help was asked for or the arguments are bad
+    std::optional<SimOptions> options; // nullopt for help, the version or bad arguments
     bool showHelp = false;
     std::string error;
+    bool showVersion = false;
 };
 
 [[nodiscard]] CommandLine parseCommandLine(const std::vector<std::string_view>& arguments,

@@ -117,7 +117,14 @@ class TreeChecks:
         self.assertEqual(info.findtext("name"), entry["Name"])
         self.assertEqual(info.findtext("summary"), entry["Comment"])
         self.assertEqual(info.findtext("icon[@type='stock']"), entry["Icon"])
+        # The simulator has a package of its own; the metainfo describes the panel's.
         binaries = [element.text for element in info.findall("provides/binary")]
-        self.assertEqual(sorted(binaries), sorted(PROGRAMS))
+        self.assertEqual(binaries, ["quorvane-relays"])
         newest = info.find("releases/release")
-        self.assertEqual(newest.get("version"), self.version, "the newest release is not this version")
+        self.assertEqual(newest.get("version"), self.version,
+                         "the newest release (CHANGELOG.md's newest entry) is not this version")
+
+    def test_simulator_names_this_version(self):
+        result = run(self.tree.path("bin", "relay-module-sim"), "--version", timeout=10)
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, f"relay-module-sim {self.version}\n", ""))
