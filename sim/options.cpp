@@ -150,6 +150,17 @@ CommandLine failure(std::string message) {
     return CommandLine{std::nullopt, false, std::move(message)};
 }
 
+// The relays' names unless --name gives others, one numbered line each.
+std::string defaultNamesText() {
+    std::string text = "Relay names unless --name gives others:\n";
+    for (std::size_t i = 0; i < defaultRelayNames().size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        text.append(4 - number.size(), ' ').append(number).append(" ").append(defaultRelayNames().at(i));
+        text += '\n';
+    }
+    return text;
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments, std::string defaultPassword) {
@@ -220,7 +231,7 @@ std::string helpText(std::string_view defaultPassword) {
            "  --password TEXT     password expected in the pw query key (default \"" +
            std::string(defaultPassword) +
            "\")\n"
-           "  --name N=TEXT       name of relay N (repeatable)\n"
+           "  --name N=TEXT       name of relay N (repeatable; the defaults are listed below)\n"
            "  --state N=0|1       initial state of relay N (repeatable; default all 0)\n"
            "  --log-secrets       log request targets as they came, without masking the pw value\n"
            "  --charset NAME      serve the state document in character set NAME, one iconv knows\n"
@@ -243,6 +254,8 @@ std::string helpText(std::string_view defaultPassword) {
            "                      --hang-ms or when the program stops\n"
            "  --hang-ms N         how long --hang holds a connection (default 60000)\n"
            "  --close             accept each connection and close it at once, unread\n"
+           "\n" +
+           defaultNamesText() +
            "\n"
            "Stops on SIGINT or SIGTERM with exit code 0. Exit code 2 for an unknown option, a bad value or\n"
            "an argument that is not an option (\"unexpected argument: WORD\"); 1 when the port cannot be\n"

@@ -2,15 +2,20 @@
 # SPDX-License-Identifier: MIT
 
 """What an installed panel must hold, checked in a file tree laid out under a prefix: the program
-and the simulator, the desktop entry, the AppStream metainfo and the hicolor icons, each where the
-others say. Used on the `cmake --install` tree and on the Debian package's contents alike."""
+and the simulator with their manual pages, the desktop entry, the AppStream metainfo and the hicolor
+icons, each where the others say. Used on the `cmake --install` tree and on the Debian packages'
+contents alike."""
 
 import configparser
 import os
 import re
 import subprocess
+import urllib.parse
+import urllib.request
 import xml.etree.ElementTree as ElementTree
 
+import manual_pages
+from processes import Simulator, Workspace
 from rgb_image import RgbImage
 
 DESKTOP_ID = "quorvane-relays.desktop"
@@ -22,6 +27,36 @@ ICON_SIZES = (32, 64)
 
 def run(*argv, timeout=120, **kwargs):
     return subprocess.run(argv, capture_output=True, text=True, timeout=timeout, **kwargs)
+
+
+def gzip_header_problems(path):
+    """How a gzip file falls short of `gzip -9n`, which Debian asks for so that the same text always
+    gives the same bytes: no file name, no time stamp, best compression."""
+    with open(path, "rb") as compressed:
+        header = compressed.read(10)
+    if header[:3] != b"\x1f\x8b\x08":
+        return ["not gzip"]
+    problems = []
+    if header[3] & 0x08:
+        problems.append("keeps the file name")
+    if header[4:8] != bytes(4):
+        problems.append("keeps a time stamp")
+    if header[8] != 2:
+        problems.append("not compressed with -9")
+    return problems
+
+
+def served_relay_names(simulator_path):
+    """(number, name) of each relay in the state document a freshly started simulator serves."""
+    password = urllib.parse.quote(os.environ["QUORVANE_DEFAULT_PASSWORD"], safe="")
+    # No proxy: the simulator is on the loopback interface, whatever the environment says.
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    with Workspace(os.environ.get("QUORVANE_ARTIFACTS")) as workspace, \
+            Simulator(workspace, simulator_path) as simulator, \
+            opener.open(f"http://127.0.0.1:{simulator.port}/current_state.xml?pw={password}",
+                        timeout=10) as answer:
+        document = ElementTree.fromstring(answer.read())
+    return [(int(relay.tag.removeprefix("Relay")), relay.findtext("Name")) for relay in document]
 
 
 class InstalledTree:
@@ -48,6 +83,9 @@ class InstalledTree:
 
     def metainfo(self):
         return ElementTree.parse(self.metainfo_file).getroot()
+
+    def manual_page(self, program):
+        return self.path("share", "man", "man1", program + ".1.gz")
 
 
 class TreeChecks:
@@ -123,6 +161,46 @@ class TreeChecks:
         newest = info.find("releases/release")
         self.assertEqual(newest.get("version"), self.version,
                          "the newest release (CHANGELOG.md's newest entry) is not this version")
+
+    def test_manual_pages_are_compressed_as_debian_asks_and_clean(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                page = self.tree.manual_page(program)
+                self.assertEqual(gzip_header_problems(page), [])
+                self.assertEqual(manual_pages.warnings(page), "")
+                title = re.search(r'^\.TH (\S+) 1 \S+ "([^"]*)"', manual_pages.source(page), re.MULTILINE)
+                self.assertIsNotNone(title, "no .TH line")
+                self.assertEqual(title.groups(), (program.upper(), f"{program} {self.version}"))
+
+    def test_panel_manual_gives_this_build_s_defaults(self):
+        fields = manual_pages.section(manual_pages.render(self.tree.manual_page("quorvane-relays")), "FIELDS")
+        text = " ".join(line.strip() for line in fields)
+        for field, default in (("IP", os.environ["QUORVANE_DEFAULT_ADDRESS"]), ("Port", "6363"),
+                               ("Password", os.environ["QUORVANE_DEFAULT_PASSWORD"])):
+            with self.subTest(field=field):
+                self.assertRegex(text, rf"\b{field}\b.*?Default: {re.escape(default)}[.,]")
+
+    def test_simulator_manual_documents_the_options_of_its_help(self):
+        help_text = run(self.tree.path("bin", "relay-module-sim"), "--help", timeout=10).stdout
+        manual = manual_pages.render(self.tree.manual_page("relay-module-sim"))
+        tags = manual_pages.manual_tag_lines(manual)
+        for option in manual_pages.help_options(help_text):
+            with self.subTest(option=option):
+                self.assertTrue(any(tag == option or tag.startswith(option + " ") for tag in tags),
+                                f"no OPTIONS entry starts with {option!r}: {tags}")
+        names = manual_pages.help_option_names(help_text)
+        self.assertLessEqual({"--port", "--help", "-h", "--version"}, names)
+        self.assertEqual(manual_pages.manual_option_names(manual), names)
+
+    def test_simulator_help_and_manual_list_the_relay_names_it_serves(self):
+        simulator = self.tree.path("bin", "relay-module-sim")
+        served = served_relay_names(simulator)
+        self.assertEqual([number for number, _ in served], list(range(1, 17)))
+        help_text = run(simulator, "--help", timeout=10).stdout
+        self.assertEqual(manual_pages.help_relay_names(help_text), served)
+        manual = manual_pages.render(self.tree.manual_page("relay-module-sim"))
+        self.assertEqual(manual_pages.numbered_list(manual_pages.section(manual, "DEFAULT RELAY NAMES")),
+                         served)
 
     def test_simulator_names_this_version(self):
         result = run(self.tree.path("bin", "relay-module-sim"), "--version", timeout=10)
