@@ -1,11 +1,12 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-# The Debian package: `cpack -G DEB` in a build tree. It holds what `cmake --install` puts in place,
-# under /usr. The runtime dependencies come from dpkg-shlibdeps (dpkg-dev), so they name the Qt and
-# libcurl packages of the system that built it.
+# The Debian packages: `cpack -G DEB` in a build tree makes one per install component, quorvane-relays
+# from the panel component and quorvane-relays-sim from the sim component. They hold what
+# `cmake --install` puts in place, under /usr. The runtime dependencies come from dpkg-shlibdeps
+# (dpkg-dev), so they name the Qt, libcurl and cpp-httplib packages of the system that built them.
 set(QUORVANE_PACKAGE_MAINTAINER "Quorvane panel developers <panel@quorvane.invalid>"
-    CACHE STRING "Maintainer field of the Debian package")
+    CACHE STRING "Maintainer field of the Debian packages")
 
 # The release history, for the packages' changelog and, through these variables, for the metainfo and
 # the manual pages too.
@@ -22,18 +23,76 @@ set(CPACK_PACKAGE_NAME quorvane-relays)
 set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${QUORVANE_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION [=[
-A Qt window that shows the 16 relays of a network relay module as check
-boxes and switches them over plain HTTP GET. It comes with relay-module-sim,
-a module simulator for trying the panel without the hardware.]=])
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL panel sim)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SOURCE quorvane-relays)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The icon lives in the hicolor theme, which desktops bring along; without it the icon is not found.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS hicolor-icon-theme)
+
+# Each description's first line is the package's synopsis.
+set(CPACK_DEBIAN_PANEL_PACKAGE_NAME quorvane-relays)
+set(CPACK_DEBIAN_PANEL_DESCRIPTION [=[
+Desktop control panel for a 16-relay network module
+A Qt window that shows the 16 relays of a network relay module as check
+boxes and switches them over plain HTTP GET: Refresh reads every relay's
+name and state, and ticking or clearing a box switches that relay. The
+module's address, port and password are typed into the window; nothing is
+saved.
+
+The module simulator relay-module-sim, for trying the panel without the
+hardware, is in the package quorvane-relays-sim.]=])
+# Qt loads its platform plugins at run time, so shlibdeps cannot see them: without qt6-qpa-plugins Qt
+# has no platform at all and the program aborts at start. The Wayland plugin is for Wayland desktops,
+# which can show the window through XWayland without it; the icon lives in the hicolor theme, which
+# desktops bring along.
+set(CPACK_DEBIAN_PANEL_PACKAGE_DEPENDS qt6-qpa-plugins)
+set(CPACK_DEBIAN_PANEL_PACKAGE_RECOMMENDS "qt6-wayland, hicolor-icon-theme")
+
+set(CPACK_DEBIAN_SIM_PACKAGE_NAME quorvane-relays-sim)
+set(CPACK_DEBIAN_SIM_DESCRIPTION [=[
+Simulator of the 16-relay network module for quorvane-relays
+relay-module-sim answers HTTP requests on 127.0.0.1 the way the 16-relay
+network module does: it serves the module's state document, switches the
+relays a request names and checks the password. It can serve the document
+in another character set and misbehave on purpose (delays, fixed status
+codes or bodies, connections held open or closed), for trying and testing
+the quorvane-relays panel without the hardware.]=])
+
+# Both packages come from one source, so each has the same copyright file and changelog in its
+# /usr/share/doc/<package>, as Debian requires of every package. The copyright file is in Debian's
+# machine-readable format, with the licence text of LICENSE, where Debian's name for it is Expat.
+set(package_documents ${PROJECT_BINARY_DIR}/package-documents)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+if(NOT license MATCHES "Copyright \\(c\\) ([0-9, -]+) ([^\n]+)\n\n(.+)$")
+    message(FATAL_ERROR "LICENSE has no \"Copyright (c) YEARS HOLDER\" line followed by the licence's terms")
+endif()
+set(copyright_years "${CMAKE_MATCH_1}")
+set(copyright_holder "${CMAKE_MATCH_2}")
+string(STRIP "${CMAKE_MATCH_3}" license_terms)
+string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
+string(REPLACE "\n" "\n " license_terms " ${license_terms}")
+file(CONFIGURE OUTPUT ${package_documents}/copyright @ONLY CONTENT [=[
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: quorvane-relays
+Upstream-Contact: @copyright_holder@
+
+Files: *
+Copyright: @copyright_years@ @copyright_holder@
+License: Expat
+@license_terms@
+]=])
+file(CONFIGURE OUTPUT ${package_documents}/changelog @ONLY CONTENT "@QUORVANE_DEBIAN_CHANGELOG@")
+quorvane_gzip(package-changelog ${package_documents}/changelog)
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+    string(TOUPPER ${component} component_variable)
+    install(FILES ${package_documents}/copyright ${package_documents}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${component_variable}_PACKAGE_NAME}
+        COMPONENT ${component})
+endforeach()
 
 include(CPack)

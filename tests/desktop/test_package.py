@@ -1,11 +1,13 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The Debian package from `cpack -G DEB`: its control fields, its runtime dependencies, its files,
-and the packaged program opening its window once unpacked into a fresh directory (no chroot and no
-dpkg -i: the program links only system libraries)."""
+"""The Debian packages from `cpack -G DEB`, quorvane-relays (the panel) and quorvane-relays-sim (the
+simulator): their control fields, their runtime dependencies, their files and documents, what lintian
+says of them, and the packaged programs at work once both are unpacked into one fresh directory (no
+chroot and no dpkg -i: the programs link only system libraries)."""
 
 import contextlib
+import gzip
 import os
 import re
 import sys
@@ -15,22 +17,38 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import window_layout  # noqa: E402
-from installed_tree import PROGRAMS, TITLE, InstalledTree, TreeChecks, run  # noqa: E402
+from installed_tree import TITLE, InstalledTree, TreeChecks, gzip_header_problems, run  # noqa: E402
 from processes import DbusSession, Panel, Workspace, Xvfb  # noqa: E402
 from x_display import XDisplay  # noqa: E402
 
 CPACK = os.environ["QUORVANE_CPACK"]
 BUILD_DIR = os.environ["QUORVANE_BUILD_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
+LICENSE = os.environ["QUORVANE_LICENSE"]
+SOURCE_PACKAGE = "quorvane-relays"
 
-# The runtime packages of Qt 6 Widgets and libcurl on Debian 12.
-REQUIRED = {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libcurl4"}
+# For each package: its program, and what it must and must not depend on and recommend, by Debian 12's
+# package names. Qt finds its platform plugins only at run time, so no library dependency brings them.
+PACKAGES = {
+    "quorvane-relays": {
+        "program": "quorvane-relays",
+        "depends": {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libcurl4", "qt6-qpa-plugins"},
+        "recommends": {"qt6-wayland", "hicolor-icon-theme"},
+        "never": ("libcpp-httplib",),
+    },
+    "quorvane-relays-sim": {
+        "program": "relay-module-sim",
+        "depends": {"libcpp-httplib0.11"},
+        "recommends": set(),
+        "never": ("libqt6", "qt6-", "libcurl", "libicu"),
+    },
+}
 
 
-def package_names(depends):
-    """The package names in a Depends field, alternatives included, versions left out."""
+def package_names(relations):
+    """The package names in a Depends or Recommends field, alternatives included, versions left out."""
     return {re.split(r"[\s(:]", choice.strip())[0]
-            for clause in depends.split(",") for choice in clause.split("|") if choice.strip()}
+            for clause in relations.split(",") for choice in clause.split("|") if choice.strip()}
 
 
 def owning_package(library):
@@ -42,7 +60,33 @@ def owning_package(library):
     return None
 
 
-class DebianPackage(TreeChecks, unittest.TestCase):
+def deb822_paragraphs(text):
+    """The paragraphs of a Debian control-style file, each a dict of fields; continuation lines are
+    kept as they stand, joined by newlines."""
+    paragraphs = []
+    for block in re.split(r"\n\s*\n", text.strip()):
+        fields = {}
+        name = None
+        for line in block.splitlines():
+            if line[:1].isspace() and name:
+                fields[name] += "\n" + line
+            else:
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def lintian_tags(deb):
+    """lintian's tags for a package, as (code, line): E error, W warning, I info, P pedantic, O
+    overridden, and so on."""
+    result = run("lintian", "--display-info", "--pedantic", "--show-overrides", "--fail-on", "none", deb)
+    if result.returncode != 0:
+        raise RuntimeError("lintian failed: " + result.stdout + result.stderr)
+    return [(line[0], line) for line in result.stdout.splitlines() if re.match(r"^[A-Z]: ", line)]
+
+
+class DebianPackages(TreeChecks, unittest.TestCase):
     version = VERSION
 
     @classmethod
@@ -54,14 +98,18 @@ class DebianPackage(TreeChecks, unittest.TestCase):
                          os.path.join(BUILD_DIR, "CPackConfig.cmake"), cwd=BUILD_DIR)
             if result.returncode != 0:
                 raise RuntimeError("cpack failed: " + result.stdout + result.stderr)
-            debs = [name for name in os.listdir(work) if name.endswith(".deb")]
-            if len(debs) != 1:
-                raise RuntimeError(f"cpack made {debs}")
-            cls.deb = os.path.join(work, debs[0])
+            architecture = run("dpkg", "--print-architecture").stdout.strip()
+            cls.debs = {package: os.path.join(work, f"{package}_{VERSION}_{architecture}.deb")
+                        for package in PACKAGES}
+            made = sorted(name for name in os.listdir(work) if name.endswith(".deb"))
+            if made != sorted(os.path.basename(deb) for deb in cls.debs.values()):
+                raise RuntimeError(f"cpack made {made}")
+            # Both in one directory, as a system with both installed has them.
             cls.root = os.path.join(work, "root")
-            result = run("dpkg-deb", "-x", cls.deb, cls.root)
-            if result.returncode != 0:
-                raise RuntimeError("dpkg-deb -x failed: " + result.stderr)
+            for deb in cls.debs.values():
+                result = run("dpkg-deb", "-x", deb, cls.root)
+                if result.returncode != 0:
+                    raise RuntimeError("dpkg-deb -x failed: " + result.stderr)
             cls.tree = InstalledTree(os.path.join(cls.root, "usr"))
         except BaseException:
             cls.stack.close()
@@ -71,33 +119,108 @@ class DebianPackage(TreeChecks, unittest.TestCase):
     def tearDownClass(cls):
         cls.stack.close()
 
-    def field(self, name):
-        result = run("dpkg-deb", "-f", self.deb, name)
+    def field(self, package, name):
+        result = run("dpkg-deb", "-f", self.debs[package], name)
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout.strip()
 
+    def files(self, package):
+        """The paths of the regular files and links a package ships, as /usr/..."""
+        listing = run("dpkg-deb", "--contents", self.debs[package])
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        return {line.split(None, 5)[5].split(" -> ")[0].removeprefix(".")
+                for line in listing.stdout.splitlines() if not line.startswith("d")}
+
+    def doc(self, package, name):
+        return self.tree.path("share", "doc", package, name)
+
     def test_control_fields(self):
-        self.assertEqual(self.field("Package"), "quorvane-relays")
-        self.assertEqual(self.field("Version"), VERSION)
-        self.assertEqual(self.field("Architecture"), run("dpkg", "--print-architecture").stdout.strip())
-        self.assertTrue(self.field("Maintainer"))
-        self.assertTrue(self.field("Description"))
+        architecture = run("dpkg", "--print-architecture").stdout.strip()
+        for package in PACKAGES:
+            with self.subTest(package=package):
+                self.assertEqual(self.field(package, "Package"), package)
+                self.assertEqual(self.field(package, "Source"), SOURCE_PACKAGE)
+                self.assertEqual(self.field(package, "Version"), VERSION)
+                self.assertEqual(self.field(package, "Architecture"), architecture)
+                self.assertTrue(self.field(package, "Maintainer"))
+                self.assertTrue(self.field(package, "Section"))
+                synopsis, _, extended = self.field(package, "Description").partition("\n")
+                self.assertTrue(synopsis and extended.strip(), "a synopsis and a longer description")
+        self.assertNotEqual(self.field("quorvane-relays", "Description"),
+                            self.field("quorvane-relays-sim", "Description"))
 
-    def test_depends_names_qt_widgets_and_libcurl(self):
-        depends = package_names(self.field("Depends"))
-        self.assertLessEqual(REQUIRED, depends, f"Depends: {self.field('Depends')}")
+    def test_relations_name_what_each_program_needs_and_only_that(self):
+        for package, expected in PACKAGES.items():
+            with self.subTest(package=package):
+                depends = package_names(self.field(package, "Depends"))
+                self.assertLessEqual(expected["depends"], depends, f"Depends: {depends}")
+                self.assertEqual(package_names(self.field(package, "Recommends")), expected["recommends"])
+                strays = {name for name in depends if name.startswith(expected["never"])}
+                self.assertEqual(strays, set(), "the other program's libraries")
 
-    def test_depends_covers_every_library_the_programs_link(self):
-        depends = package_names(self.field("Depends"))
-        for program in PROGRAMS:
-            path = self.tree.path("bin", program)
+    def test_depends_covers_every_library_the_program_links(self):
+        for package, expected in PACKAGES.items():
+            depends = package_names(self.field(package, "Depends"))
+            path = self.tree.path("bin", expected["program"])
             needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run("readelf", "-d", path).stdout)
             resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", run("ldd", path).stdout, re.MULTILINE))
             self.assertIn("libc.so.6", needed)
             for soname in needed:
-                with self.subTest(program=program, library=soname):
+                with self.subTest(package=package, library=soname):
                     self.assertIn(soname, resolved, "not found on this system")
                     self.assertIn(owning_package(resolved[soname]), depends)
+
+    def test_each_package_ships_its_own_program_and_documents(self):
+        for package, expected in PACKAGES.items():
+            with self.subTest(package=package):
+                files = self.files(package)
+                program = expected["program"]
+                self.assertEqual({path for path in files if path.startswith("/usr/bin/")},
+                                 {f"/usr/bin/{program}"})
+                self.assertEqual({path for path in files if path.startswith("/usr/share/man/")},
+                                 {f"/usr/share/man/man1/{program}.1.gz"})
+                self.assertEqual({path for path in files if path.startswith("/usr/share/doc/")},
+                                 {f"/usr/share/doc/{package}/copyright",
+                                  f"/usr/share/doc/{package}/changelog.gz"})
+        # dpkg refuses to install two packages that ship the same file.
+        self.assertEqual(self.files("quorvane-relays") & self.files("quorvane-relays-sim"), set())
+
+    def test_copyright_is_machine_readable_with_the_licence(self):
+        with open(LICENSE, encoding="utf-8") as license_file:
+            terms = license_file.read().partition("\n\nPermission")[2]
+        for package in PACKAGES:
+            with self.subTest(package=package):
+                with open(self.doc(package, "copyright"), encoding="utf-8") as copyright_file:
+                    header, *paragraphs = deb822_paragraphs(copyright_file.read())
+                self.assertEqual(header["Format"],
+                                 "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+                files = next(p for p in paragraphs if p.get("Files") == "*")
+                self.assertRegex(files["Copyright"], r"^\d{4}")
+                name, _, text = files["License"].partition("\n")
+                self.assertEqual(name, "Expat", "Debian's name for the MIT licence of LICENSE")
+                # A field's lines start with a space, and " ." stands for an empty line.
+                text = "\n".join("" if line == " ." else line[1:] for line in text.splitlines())
+                self.assertEqual(text.split(), ("Permission" + terms).split())
+
+    def test_changelog_is_debian_s_for_this_version_and_compressed_reproducibly(self):
+        for package in PACKAGES:
+            with self.subTest(package=package):
+                path = self.doc(package, "changelog.gz")
+                self.assertEqual(gzip_header_problems(path), [])
+                with gzip.open(path, "rt", encoding="utf-8") as changelog:
+                    parsed = run("dpkg-parsechangelog", "--file", "-", input=changelog.read())
+                self.assertEqual(parsed.returncode, 0, parsed.stderr)
+                fields = deb822_paragraphs(parsed.stdout)[0]
+                self.assertEqual((fields["Source"], fields["Version"]), (SOURCE_PACKAGE, VERSION))
+                self.assertIn("  * ", fields["Changes"], "no change listed")
+
+    def test_lintian_finds_no_error_or_warning(self):
+        for package, deb in self.debs.items():
+            with self.subTest(package=package):
+                tags = lintian_tags(deb)
+                for _, line in tags:
+                    print(line, file=sys.stderr)
+                self.assertEqual([line for code, line in tags if code in "EW"], [])
 
     def test_no_file_outside_usr(self):
         self.assertEqual(os.listdir(self.root), ["usr"])
