@@ -172,7 +172,7 @@ class TreeChecks:
                 self.assertIsNotNone(title, "no .TH line")
                 self.assertEqual(title.groups(), (program.upper(), f"{program} {self.version}"))
 
-    def test_panel_manual_gives_this_build_s_defaults(self):
+    def test_panel_manual_gives_the_defaults_of_this_build(self):
         fields = manual_pages.section(manual_pages.render(self.tree.manual_page("quorvane-relays")), "FIELDS")
         text = " ".join(line.strip() for line in fields)
         for field, default in (("IP", os.environ["QUORVANE_DEFAULT_ADDRESS"]), ("Port", "6363"),

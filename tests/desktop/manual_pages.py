@@ -34,13 +34,13 @@ def warnings(page):
     """What man and groff say about the page when asked for every warning; empty for a clean page."""
     said = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-Tutf8", "-Z", "--local-file", page],
                           env=_environment(), capture_output=True, text=True, timeout=30)
-    with gzip.open(page, "rt", encoding="ascii") as source:
-        groff = subprocess.run(["groff", "-man", "-ww", "-z"], input=source.read(),
-                               env=_environment(), capture_output=True, text=True, timeout=30)
+    groff = subprocess.run(["groff", "-man", "-ww", "-z"], input=source(page),
+                           env=_environment(), capture_output=True, text=True, timeout=30)
     return (said.stderr + groff.stderr).strip()
 
 
 def source(page):
+    """The roff text of a gzipped page; ASCII, since every other character is written as an escape."""
     with gzip.open(page, "rt", encoding="ascii") as text:
         return text.read()
 

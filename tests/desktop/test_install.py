@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""`cmake --install` into a fresh prefix, and the desktop files it puts there checked with the
-freedesktop and AppStream validators."""
+"""`cmake --install` into a fresh prefix, and what it puts there checked: the programs, their manual
+pages, and the desktop files with the freedesktop and AppStream validators."""
 
 import os
 import sys

@@ -98,8 +98,8 @@ class DebianPackages(TreeChecks, unittest.TestCase):
                          os.path.join(BUILD_DIR, "CPackConfig.cmake"), cwd=BUILD_DIR)
             if result.returncode != 0:
                 raise RuntimeError("cpack failed: " + result.stdout + result.stderr)
-            architecture = run("dpkg", "--print-architecture").stdout.strip()
-            cls.debs = {package: os.path.join(work, f"{package}_{VERSION}_{architecture}.deb")
+            cls.architecture = run("dpkg", "--print-architecture").stdout.strip()
+            cls.debs = {package: os.path.join(work, f"{package}_{VERSION}_{cls.architecture}.deb")
                         for package in PACKAGES}
             made = sorted(name for name in os.listdir(work) if name.endswith(".deb"))
             if made != sorted(os.path.basename(deb) for deb in cls.debs.values()):
@@ -135,13 +135,12 @@ class DebianPackages(TreeChecks, unittest.TestCase):
         return self.tree.path("share", "doc", package, name)
 
     def test_control_fields(self):
-        architecture = run("dpkg", "--print-architecture").stdout.strip()
         for package in PACKAGES:
             with self.subTest(package=package):
                 self.assertEqual(self.field(package, "Package"), package)
                 self.assertEqual(self.field(package, "Source"), SOURCE_PACKAGE)
                 self.assertEqual(self.field(package, "Version"), VERSION)
-                self.assertEqual(self.field(package, "Architecture"), architecture)
+                self.assertEqual(self.field(package, "Architecture"), self.architecture)
                 self.assertTrue(self.field(package, "Maintainer"))
                 self.assertTrue(self.field(package, "Section"))
                 synopsis, _, extended = self.field(package, "Description").partition("\n")
@@ -202,7 +201,7 @@ class DebianPackages(TreeChecks, unittest.TestCase):
                 text = "\n".join("" if line == " ." else line[1:] for line in text.splitlines())
                 self.assertEqual(text.split(), ("Permission" + terms).split())
 
-    def test_changelog_is_debian_s_for_this_version_and_compressed_reproducibly(self):
+    def test_changelog_is_a_debian_changelog_of_this_version_compressed_reproducibly(self):
         for package in PACKAGES:
             with self.subTest(package=package):
                 path = self.doc(package, "changelog.gz")
