@@ -7,19 +7,21 @@
 # (dpkg-dev), so they name the Qt, libcurl and cpp-httplib packages of the system that built them.
 set(QUORVANE_PACKAGE_MAINTAINER "Quorvane panel developers <panel@quorvane.invalid>"
     CACHE STRING "Maintainer field of the Debian packages")
+# The one source both packages are built from, as the changelog and the copyright file name it.
+set(source_package quorvane-relays)
 
 # The release history, for the packages' changelog and, through these variables, for the metainfo and
 # the manual pages too.
 include(${CMAKE_CURRENT_LIST_DIR}/Changelog.cmake)
 quorvane_read_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md
-    SOURCE quorvane-relays MAINTAINER "${QUORVANE_PACKAGE_MAINTAINER}")
+    SOURCE ${source_package} MAINTAINER "${QUORVANE_PACKAGE_MAINTAINER}")
 if(NOT QUORVANE_RELEASE_VERSION STREQUAL PROJECT_VERSION)
     message(WARNING "CHANGELOG.md's newest entry is ${QUORVANE_RELEASE_VERSION}, the project's version "
         "${PROJECT_VERSION}: give ${PROJECT_VERSION} an entry")
 endif()
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quorvane-relays)
+set(CPACK_PACKAGE_NAME ${source_package})
 set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${QUORVANE_PACKAGE_MAINTAINER}")
@@ -29,7 +31,7 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL panel sim)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SOURCE quorvane-relays)
+set(CPACK_DEBIAN_PACKAGE_SOURCE ${source_package})
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -78,7 +80,7 @@ string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
 string(REPLACE "\n" "\n " license_terms " ${license_terms}")
 file(CONFIGURE OUTPUT ${package_documents}/copyright @ONLY CONTENT [=[
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: quorvane-relays
+Upstream-Name: @source_package@
 Upstream-Contact: @copyright_holder@
 
 Files: *
