@@ -242,6 +242,13 @@ class Simulator(Process):
         match = re.fullmatch(r"\S+:\d+ GET (.*)", line)
         return match.group(1) if match else line
 
+    def next_line(self, timeout=10.0):
+        """The next line the simulator printed after its first, whole, or None when none came in time."""
+        try:
+            return self._lines.get(timeout=timeout)
+        except queue.Empty:
+            return None
+
     def no_request_within(self, timeout):
         return self.next_request(timeout) is None
 

@@ -1,0 +1,230 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
+"""The README's commands work as written. Every line of its code blocks is matched by one entry of
+COMMANDS below: most are run here against this build (its build directory standing in for the one
+the README names), the rest are run by another test or cannot run inside the suite, and say why. A
+line the README gains that no entry knows fails the test, so nothing it shows goes unchecked."""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import unittest
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from processes import Simulator, Workspace  # noqa: E402
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+README = os.path.join(SOURCE_DIR, "README.md")
+BUILD_DIR = os.environ["QUORVANE_BUILD_DIR"]
+VERSION = os.environ["QUORVANE_VERSION"]
+SIM = os.environ["QUORVANE_SIM"]
+CTEST = os.path.join(os.path.dirname(os.environ["QUORVANE_CMAKE"]), "ctest")
+
+LOG_LINE = r"127\.0\.0\.1:\d+ GET .*"
+
+# What a line of the README's code blocks is, matched in order; the first match decides.
+# A name is a method of ReadmeCommands that runs the command's check; a text is why it is not run.
+COMMANDS = [
+    (r"scripts/run\b.*", "needs a desktop session and builds build/release in the source tree; "
+                         "its failure messages are tested by hand (see the closing notes)"),
+    (r"scripts/test\b.*", "is the suite itself: .ci/run runs it on every change"),
+    (r"scripts/bench", "takes minutes; the bench label smoke-runs every benchmark"),
+    (r"ctest --test-dir (?P<dir>\S+) -L (?P<label>\w+)", "check_ctest_label"),
+    (r"(?P<env>\w+)=1 ctest --test-dir (?P<dir>\S+) -R (?P<test>\w+)", "check_ctest_update_command"),
+    (r"cmake --preset (?P<configure>\w+) && cmake --build --preset (?P<build>\w+)", "check_build_presets"),
+    (r"sudo cmake --install (?P<dir>\S+)\s.*--prefix ~/\.local.*", "check_install_command"),
+    (r"\(cd (?P<dir>\S+) && cpack -G DEB\)", "check_cpack_command"),
+    (r"sudo apt install (?P<debs>.+)", "check_package_names"),
+    (r"QT_SCALE_FACTOR=2 quorvane-relays", "the installed program at 2x: desktop_package starts the "
+                                           "installed panel, desktop_high_dpi the same binary at 2x"),
+    (r"QT_SCALE_FACTOR=2 (?P<dir>\S+)/app/quorvane-relays", "check_scaled_panel_path"),
+    (r"(?P<dir>\S+)/sim/relay-module-sim --help", "check_simulator_help"),
+    (r"man -l (?P<dir>\S+)/sim/relay-module-sim\.1\b.*", "check_manual_page"),
+    (r"listening on 127\.0\.0\.1:6363", "check_simulator_log_sample"),
+    (LOG_LINE, "a line of the sample log, checked with the sample's first line"),
+    (r"curl -sS '(?P<url>[^']+)'", "check_curl"),
+]
+
+
+def code_lines(text):
+    """The lines of the README's indented code blocks, without their indent."""
+    lines, in_block, previous_blank = [], False, True
+    for line in text.splitlines():
+        if line.startswith("    ") and line.strip() and (in_block or previous_blank):
+            in_block = True
+            lines.append(line[4:].rstrip())
+        elif line.strip():
+            in_block = False
+        previous_blank = not line.strip()
+    return lines
+
+
+def run(*argv, **kwargs):
+    return subprocess.run(argv, capture_output=True, text=True, timeout=60, **kwargs)
+
+
+def preset_binary_dir(name):
+    """build/<name>, as the presets lay out their build trees (relative to the source tree)."""
+    with open(os.path.join(SOURCE_DIR, "CMakePresets.json"), encoding="utf-8") as presets:
+        configure = {preset["name"]: preset for preset in json.load(presets)["configurePresets"]}
+    preset = configure[name]
+    while "binaryDir" not in preset:
+        preset = configure[preset["inherits"]]
+    return preset["binaryDir"].replace("${sourceDir}/", "").replace("${presetName}", name)
+
+
+def presets(kind):
+    result = run("cmake", f"--list-presets={kind}", cwd=SOURCE_DIR)
+    return set(re.findall(r'^\s+"([^"]+)"', result.stdout, re.MULTILINE))
+
+
+class ReadmeCommands(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(README, encoding="utf-8") as readme:
+            cls.text = readme.read()
+        cls.lines = code_lines(cls.text)
+
+    def assert_build_dir(self, directory):
+        """A build directory the README names is the one a preset of that name builds."""
+        self.assertEqual(directory, preset_binary_dir(os.path.basename(directory)))
+
+    def listed_tests(self, *selection):
+        result = run(CTEST, "--test-dir", BUILD_DIR, "-N", *selection)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return re.findall(r"Test +#\d+: (\S+)", result.stdout)
+
+    def test_every_line_is_known_and_works(self):
+        self.assertGreater(len(self.lines), 10, "no code blocks found: has the README's layout changed?")
+        for line in self.lines:
+            with self.subTest(line=line):
+                entry = next(((pattern, what) for pattern, what in COMMANDS
+                              if re.fullmatch(pattern, line)), None)
+                self.assertIsNotNone(entry, "a README command that this test neither runs nor explains")
+                pattern, what = entry
+                if hasattr(self, what):
+                    getattr(self, what)(**re.fullmatch(pattern, line).groupdict())
+
+    # The commands, each checked against this build.
+
+    def check_ctest_label(self, dir, label):
+        self.assert_build_dir(dir)
+        self.assertTrue(self.listed_tests("-L", f"^{label}$"), f"no test carries the label {label}")
+
+    def check_ctest_update_command(self, env, dir, test):
+        self.assert_build_dir(dir)
+        self.assertEqual(self.listed_tests("-R", f"^{test}$"), [test])
+        with open(os.path.join(SOURCE_DIR, "tests", "desktop", f"test_{test.split('_', 1)[1]}.py"),
+                  encoding="utf-8") as script:
+            self.assertIn(env, script.read(), "the test does not read the variable the README sets")
+
+    def check_build_presets(self, configure, build):
+        self.assertIn(configure, presets("configure"))
+        self.assertIn(build, presets("build"))
+
+    def check_install_command(self, dir):
+        # desktop_install runs `cmake --install <build> --prefix <fresh directory>` and checks the tree.
+        self.assert_build_dir(dir)
+        self.assertEqual(self.listed_tests("-R", "^desktop_install$"), ["desktop_install"])
+
+    def check_cpack_command(self, dir):
+        # desktop_package runs cpack -G DEB with this build's CPack configuration.
+        self.assert_build_dir(dir)
+        self.assertTrue(os.path.isfile(os.path.join(BUILD_DIR, "CPackConfig.cmake")))
+        self.assertEqual(self.listed_tests("-R", "^desktop_package$"), ["desktop_package"])
+
+    def check_package_names(self, debs):
+        """The files named are what cpack makes: <package>_<this version>_<architecture>.deb."""
+        names = [os.path.basename(path) for path in debs.split()]
+        self.assertEqual(names, [f"quorvane-relays_{VERSION}_*.deb", f"quorvane-relays-sim_{VERSION}_*.deb"])
+        for path in debs.split():
+            self.assert_build_dir(os.path.dirname(path).removeprefix("./"))
+
+    def check_scaled_panel_path(self, dir):
+        # desktop_high_dpi starts this very program with QT_SCALE_FACTOR=2 and measures its window.
+        self.assert_build_dir(dir)
+        self.assertTrue(os.access(os.environ["QUORVANE_PANEL"], os.X_OK))
+        self.assertEqual(os.path.relpath(os.environ["QUORVANE_PANEL"], BUILD_DIR),
+                         os.path.join("app", "quorvane-relays"))
+        self.assertEqual(self.listed_tests("-R", "^desktop_high_dpi$"), ["desktop_high_dpi"])
+
+    def check_simulator_help(self, dir):
+        self.assert_build_dir(dir)
+        self.assertEqual(os.path.relpath(SIM, BUILD_DIR), os.path.join("sim", "relay-module-sim"))
+        result = run(SIM, "--help")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(result.stdout.startswith("Usage: relay-module-sim"), result.stdout)
+
+    def check_manual_page(self, dir):
+        self.assert_build_dir(dir)
+        env = dict(os.environ, MANPAGER="cat", MANWIDTH="80", LANG="C.UTF-8")
+        result = run("man", "--warnings", "-l", os.path.join(BUILD_DIR, "sim", "relay-module-sim.1"), env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "", "warnings")
+        self.assertIn("relay-module-sim", result.stdout)
+
+    def check_simulator_log_sample(self):
+        """The sample log is what the simulator prints for those requests, but for the ports."""
+        sample = [line for line in self.lines if re.fullmatch(LOG_LINE, line)]
+        self.assertTrue(sample, "no request lines in the sample")
+        with Workspace(os.environ.get("QUORVANE_ARTIFACTS")) as workspace, \
+                Simulator(workspace, SIM, port=0, log_secrets=False) as simulator:
+            printed = []
+            for line in sample:
+                target = line.split(" GET ", 1)[1].replace("***", os.environ["QUORVANE_DEFAULT_PASSWORD"])
+                fetch(f"http://127.0.0.1:{simulator.port}{target}")
+                printed.append(simulator.next_line())
+        def without_ports(lines):
+            return [re.sub(r":\d+( |$)", r":PORT\1", line) for line in lines]
+        # The listening line is the simulator's first, which starting it has already checked.
+        self.assertEqual(without_ports(printed), without_ports(sample))
+
+    def check_curl(self, url):
+        if os.environ["QUORVANE_DEFAULT_PASSWORD"] != "relay":
+            self.skipTest("this build's simulator has another default password")
+        with Workspace(os.environ.get("QUORVANE_ARTIFACTS")) as workspace, \
+                Simulator(workspace, SIM) as simulator:
+            result = run("curl", "-sS", "--noproxy", "*", "--max-time", "10",
+                         url.replace("127.0.0.1:6363", f"127.0.0.1:{simulator.port}"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(result.stdout.startswith("<?xml"), result.stdout)
+        self.assertIn("<Relay1>", result.stdout)
+
+    # What the README says around its commands.
+
+    def test_the_test_groups_are_the_labels(self):
+        listed = re.search(r"the groups are: (.*?)\.\s", self.text, re.DOTALL)
+        self.assertIsNotNone(listed, "the README no longer lists the test groups")
+        without_asides = re.sub(r"\([^)]*\)", "", re.sub(r"\s+", " ", listed.group(1)))
+        named = {name.strip() for name in re.split(r",| and ", without_asides)}
+        result = run(CTEST, "--test-dir", BUILD_DIR, "--print-labels")
+        labels = set(re.findall(r"^  (\S+)$", result.stdout, re.MULTILINE))
+        self.assertEqual(named, labels)
+
+    def test_workflows_named_are_workflow_presets(self):
+        named = set(re.findall(r"cmake --workflow --preset (\w+)", self.text))
+        self.assertLessEqual({"ci", "asan", "fuzz", "dev"}, named)
+        self.assertLessEqual(named, presets("workflow"))
+        for name in named:
+            with self.subTest(workflow=name):
+                self.assertIn(f"build/{name}", self.text)
+                self.assertEqual(preset_binary_dir(name), f"build/{name}")
+
+    def test_versions_shown_are_this_version(self):
+        shown = set(re.findall(r"(?:relay-module-sim |_)(\d+\.\d+\.\d+)\b", self.text))
+        self.assertEqual(shown, {VERSION})
+
+
+def fetch(url):
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    with opener.open(url, timeout=10) as answer:
+        return answer.read()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
