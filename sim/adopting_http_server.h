@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "unique_fd.h"
+#include "base/unique_fd.h"
 
 #include <httplib.h>
 

@@ -3,7 +3,7 @@
 
 #include "document_encoding.h"
 
-#include "state_document.h"
+#include "base/state_document.h"
 
 namespace sim {
 
@@ -13,7 +13,13 @@ DocumentEncoding::DocumentEncoding(CharsetEncoder encoder)
     , contentType_("text/xml; charset=" + label_) {}
 
 std::optional<std::string> DocumentEncoding::document(const RelaySet& relays) const {
-    std::string utf8 = stateDocument(relays, label_);
+    std::array<RelayText, relayCount> texts;
+    for (std::size_t i = 0; i < relays.size(); ++i) {
+        texts.at(i) = RelayText{xmlEscape(relays.at(i).name), relays.at(i).on ? "1" : "0"};
+    }
+    DocumentLayout layout;
+    layout.encodingLabel = label_;
+    std::string utf8 = stateDocument(texts, layout);
     if (!encoder_) {
         return utf8;
     }

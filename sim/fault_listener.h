@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "listening_socket.h"
+#include "base/loopback_socket.h"
+#include "base/unique_fd.h"
 #include "options.h"
-#include "unique_fd.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,17 +1,17 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
+#include "base/loopback_socket.h"
+#include "base/state_document.h"
 #include "charset_encoder.h"
 #include "console_log.h"
 #include "document_encoding.h"
 #include "fault_listener.h"
 #include "html_page.h"
-#include "listening_socket.h"
 #include "module_server.h"
 #include "options.h"
 #include "relay_bank.h"
 #include "signal_thread.h"
-#include "state_document.h"
 
 #include <cstring>
 #include <fstream>
@@ -87,7 +87,8 @@ std::optional<sim::DocumentEncoding> documentEncoding(const std::optional<std::s
 // Binds, announces the real port, then serves until a stop signal arrives.
 template <typename Listener>
 int serve(Listener& listener, std::uint16_t port, sim::ConsoleLog& log, const sigset_t& stopSignals) {
-    sim::ListeningSocket listening = sim::listenOnLoopback(port, Listener::acceptMode);
+    sim::LoopbackSocket listening =
+        sim::listenOnLoopback(port, {.mode = Listener::acceptMode, .reuseAddress = true, .noDelay = true});
     if (!listening.socket.valid()) {
         std::cerr << "relay-module-sim: cannot listen on 127.0.0.1:" << port << ": "
                   << std::strerror(listening.error) << '\n';

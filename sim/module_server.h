@@ -6,7 +6,7 @@
 #include "adopting_http_server.h"
 #include "console_log.h"
 #include "document_encoding.h"
-#include "listening_socket.h"
+#include "base/loopback_socket.h"
 #include "relay_bank.h"
 #include "stop_signal.h"
 

@@ -5,15 +5,6 @@
 
 namespace sim {
 
-const std::array<std::string, relayCount>& defaultRelayNames() {
-    // Short enough for the panel's narrowest relay boxes.
-    static const std::array<std::string, relayCount> names{
-        "Pump",       "Fan",  "Heater", "Lights", "Küche",    "Garage Door", "Sprinkler", "Boiler",
-        "Porch Lamp", "Vent", "Siren",  "Gate",   "Fountain", "Pool Filter", "Workshop",  "Attic Fan",
-    };
-    return names;
-}
-
 RelayBank::RelayBank(RelaySet relays)
     : relays_(std::move(relays)) {}
 

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "base/state_document.h"
+
 #include <array>
 #include <cstddef>
 #include <mutex>
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace sim {
-
-inline constexpr int relayCount = 16;
 
 struct Relay {
     std::string name;
@@ -25,9 +25,6 @@ struct RelayCommand {
     int relay = 0;
     bool on = false;
 };
-
-// Distinct everyday names, one of them non-ASCII, none needing XML escaping.
-[[nodiscard]] const std::array<std::string, relayCount>& defaultRelayNames();
 
 // The module's relays, shared by the HTTP server's worker threads.
 class RelayBank {

@@ -3,7 +3,7 @@
 
 #include "child_process.h"
 
-#include "sim/unique_fd.h"
+#include "sim/base/unique_fd.h"
 
 #include <algorithm>
 #include <csignal>

@@ -3,7 +3,7 @@
 
 #include "xvfb.h"
 
-#include "sim/unique_fd.h"
+#include "sim/base/unique_fd.h"
 
 #include <array>
 #include <chrono>

@@ -6,7 +6,7 @@
 // Loopback sockets that a test drives itself, to see the simulator from outside: a listener that holds
 // a port, and a connection whose own address and port the test knows.
 
-#include "sim/unique_fd.h"
+#include "sim/base/unique_fd.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>

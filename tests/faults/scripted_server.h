@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "sim/unique_fd.h"
+#include "sim/base/unique_fd.h"
 
 #include <chrono>
 #include <cstdint>
