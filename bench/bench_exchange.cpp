@@ -7,8 +7,8 @@
 #include "baselines/plain_window.h"
 #include "baselines/raw_get.h"
 #include "device/device_request.h"
+#include "child_process.h"
 #include "support/bench_options.h"
-#include "support/child_process.h"
 #include "support/loopback_server.h"
 #include "support/module_answers.h"
 #include "support/paint_counter.h"
@@ -146,7 +146,7 @@ public:
         bool ok = true;
         const auto panel = [this] { panel_.refresh(); };
         const auto baseline = [this, &ok] {
-            auto curl = bench::ChildProcess::start({"curl", "-s", "-o", "/dev/null", stateUrl_});
+            auto curl = support::ChildProcess::start({"curl", "-s", "-o", "/dev/null", stateUrl_});
             ok = curl && curl->wait(std::chrono::seconds(10)) == 0 && ok;
         };
         baseline();

@@ -5,8 +5,8 @@
 // polling). Prints one figure line: clock ticks (utime + stime) accrued, CPU nanoseconds of all its
 // threads and their wake-ups (context switches) over the idle time.
 //   bench-idle [--settle-ms=N] [--idle-ms=N] [--figures=PATH]
-#include "support/child_process.h"
-#include "support/xvfb.h"
+#include "child_process.h"
+#include "xvfb_display.h"
 
 #include <charconv>
 #include <chrono>
@@ -113,14 +113,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    const auto xvfb = bench::Xvfb::start();
+    std::string error;
+    const auto xvfb = support::XvfbDisplay::start({}, error);
     if (!xvfb) {
-        std::cerr << "bench-idle: Xvfb did not start\n";
+        std::cerr << "bench-idle: " << error << '\n';
         return 1;
     }
-    bench::SpawnOptions options;
-    options.environment = {"DISPLAY=" + xvfb->display(), "QT_QPA_PLATFORM=xcb"};
-    auto panel = bench::ChildProcess::start({QUORVANE_PANEL_PATH}, options);
+    support::SpawnOptions options;
+    options.environment = {"DISPLAY=" + xvfb->name(), "QT_QPA_PLATFORM=xcb"};
+    options.diesWithParent = true;
+    auto panel = support::ChildProcess::start({QUORVANE_PANEL_PATH}, options);
     if (!panel) {
         std::cerr << "bench-idle: cannot start " << QUORVANE_PANEL_PATH << '\n';
         return 1;

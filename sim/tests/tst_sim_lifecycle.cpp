@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
+#include "child_process.h"
 #include "plain_sockets.h"
 #include "sim_test_helpers.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 #include <cerrno>
 #include <clocale>
@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 using namespace simtest;
 
@@ -29,18 +31,13 @@ struct Finished {
 
 // Runs the simulator to its end; it is killed (and reported unfinished) if it is still running after 5 s.
 Finished runToEnd(const QStringList& arguments) {
-    QProcess process;
-    process.start(SimProcess::program(), arguments, QIODevice::ReadOnly);
-    Finished result;
-    result.finished = process.waitForStarted(5000) && process.waitForFinished(5000);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished(5000);
+    std::vector<std::string> command{SimProcess::program().toStdString()};
+    for (const QString& argument : arguments) {
+        command.push_back(argument.toStdString());
     }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    const support::Finished run = support::runToEnd(command, 5s);
+    return Finished{run.ended, run.exitCode.value_or(-1), QString::fromStdString(run.output),
+                    QString::fromStdString(run.errors)};
 }
 
 // strerror's text as the simulator prints it: it never sets a locale, so its messages are the C locale's.

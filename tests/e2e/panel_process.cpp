@@ -3,27 +3,10 @@
 
 #include "panel_process.h"
 
-#include "process_stop.h"
+#include <chrono>
 
-#include <csignal>
-#include <sys/prctl.h>
-
-namespace {
-
-constexpr int startTimeoutMs = 10000;
-constexpr int stopTimeoutMs = 5000;
-
-} // namespace
-
-PanelProcess::PanelProcess(const QString& display) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process_.setProcessEnvironment(environment);
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    // Killed with the test process, also when that one dies on a timeout.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
+PanelProcess::PanelProcess(const QString& display)
+    : display_(display) {}
 
 PanelProcess::~PanelProcess() {
     stop();
@@ -34,30 +17,18 @@ QString PanelProcess::program() {
 }
 
 bool PanelProcess::start() {
-    stop();
-    error_.clear();
     output_.clear();
-    process_.start(program(), {}, QIODevice::ReadOnly);
-    if (!process_.waitForStarted(startTimeoutMs)) {
-        error_ = QStringLiteral("cannot start %1: %2").arg(program(), process_.errorString());
-        return false;
-    }
-    return true;
+    WatchedProcessOptions options;
+    options.environment = {QStringLiteral("DISPLAY=") + display_, QStringLiteral("QT_QPA_PLATFORM=xcb")};
+    options.mergeErrors = true;
+    return process_.start(program(), {}, options);
 }
 
 void PanelProcess::stop() {
-    if (process_.state() == QProcess::NotRunning) {
-        return;
-    }
-    stopProcess(process_, stopTimeoutMs);
-    collectOutput();
+    process_.stop(std::chrono::seconds(5));
 }
 
 QString PanelProcess::output() {
-    collectOutput();
-    return output_;
-}
-
-void PanelProcess::collectOutput() {
-    output_ += QString::fromLocal8Bit(process_.readAll());
+    output_ += process_.takeOutput();
+    return QString::fromLocal8Bit(output_);
 }

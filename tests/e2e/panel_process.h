@@ -3,7 +3,8 @@
 
 #pragma once
 
-#include <QProcess>
+#include "watched_process.h"
+
 #include <QString>
 
 // The panel program on a given X display through Qt's xcb platform. The destructor ends it by its
@@ -21,9 +22,9 @@ public:
     // SIGTERM, up to 5 s, then SIGKILL.
     void stop();
 
-    [[nodiscard]] qint64 processId() const { return process_.processId(); }
-    [[nodiscard]] bool isRunning() const { return process_.state() == QProcess::Running; }
-    [[nodiscard]] QString errorString() const { return error_; }
+    [[nodiscard]] qint64 processId() { return process_.processId(); }
+    [[nodiscard]] bool isRunning() { return process_.isRunning(); }
+    [[nodiscard]] QString errorString() const { return process_.errorString(); }
     // What the program wrote to stdout and stderr so far.
     [[nodiscard]] QString output();
 
@@ -31,9 +32,7 @@ public:
     static QString program();
 
 private:
-    void collectOutput();
-
-    QProcess process_;
-    QString output_;
-    QString error_;
+    QString display_;
+    WatchedProcess process_;
+    QByteArray output_;
 };

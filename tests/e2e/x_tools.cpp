@@ -3,11 +3,15 @@
 
 #include "x_tools.h"
 
+#include "child_process.h"
+
 #include <QDeadlineTimer>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <chrono>
+#include <string>
+#include <vector>
 
 namespace xtools {
 
@@ -19,35 +23,28 @@ QStringList pointArguments(QPoint point) {
     return {QString::number(point.x()), QString::number(point.y())};
 }
 
+std::vector<std::string> commandLine(const QString& program, const QStringList& arguments) {
+    std::vector<std::string> words{program.toStdString()};
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toStdString());
+    }
+    return words;
+}
+
 } // namespace
 
 std::optional<QByteArray> run(const QString& program, const QStringList& arguments, int timeoutMs) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(timeoutMs)) {
+    const support::Finished finished =
+        support::runToEnd(commandLine(program, arguments), std::chrono::milliseconds(timeoutMs));
+    if (!finished.ended || finished.exitCode != 0) {
         return std::nullopt;
     }
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(timeoutMs);
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
+    return QByteArray::fromStdString(finished.output);
 }
 
 bool available(const QString& program) {
-    QProcess process;
-    process.start(program, {QStringLiteral("--version")}, QIODevice::ReadOnly);
-    const bool started = process.waitForStarted(5000);
-    if (started && !process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    return started;
+    return support::runToEnd(commandLine(program, {QStringLiteral("--version")}), std::chrono::seconds(5))
+        .startError.empty();
 }
 
 std::optional<QString> findWindow(qint64 pid, const QString& title, int timeoutMs) {

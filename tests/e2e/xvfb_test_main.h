@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "xvfb_server.h"
+#include "xvfb_display.h"
 
 #include <QApplication>
 #include <QString>
@@ -13,12 +13,13 @@
 // A test's main: starts an X server of its own, points Qt's xcb platform at it, then runs the test.
 // The server has to exist before the application connects to it, and it outlives the application.
 template <typename Test> int execInXvfb(int argc, char* argv[], const QString& serverLogPath) {
-    XvfbServer xvfb(serverLogPath.toStdString());
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "cannot start the X server: %s\n", xvfb.errorString().c_str());
+    std::string error;
+    const auto xvfb = support::XvfbDisplay::start(serverLogPath.toStdString(), error);
+    if (!xvfb) {
+        std::fprintf(stderr, "cannot start the X server: %s\n", error.c_str());
         return 1;
     }
-    qputenv("DISPLAY", QByteArray::fromStdString(xvfb.displayName()));
+    qputenv("DISPLAY", QByteArray::fromStdString(xvfb->name()));
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     Test test;

@@ -3,29 +3,21 @@
 
 #include "python_http_server.h"
 
-#include "process_stop.h"
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <csignal>
-#include <sys/prctl.h>
+#include <chrono>
 
 namespace {
 
 constexpr int startTimeoutMs = 10000;
-constexpr int stopTimeoutMs = 5000;
+constexpr auto stopTimeout = std::chrono::seconds(5);
 const QString documentName = QStringLiteral("current_state.xml");
 
 } // namespace
 
-PythonHttpServer::PythonHttpServer() {
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.setWorkingDirectory(directory_.path());
-    // A test killed outright (a CTest time-out) must not leave the server running.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
+PythonHttpServer::PythonHttpServer() = default;
 
 PythonHttpServer::~PythonHttpServer() {
     stop();
@@ -42,15 +34,23 @@ bool PythonHttpServer::start() {
         error_ = QStringLiteral("python3 is missing: scripts/install-deps installs it");
         return false;
     }
+    WatchedProcessOptions options;
+    options.workingDirectory = directory_.path();
+    options.mergeErrors = true;
     // Unbuffered, so that the line that names the port arrives at once.
-    process_.start(python, {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                            QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("0")});
+    if (!process_.start(python,
+                        {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                         QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("0")},
+                        options)) {
+        error_ = process_.errorString();
+        return false;
+    }
     const QRegularExpression serving(QStringLiteral("Serving HTTP on 127\\.0\\.0\\.1 port (\\d+)"));
     QString output;
     const QDeadlineTimer deadline(startTimeoutMs);
-    while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
-        process_.waitForReadyRead(100);
-        output += QString::fromUtf8(process_.readAll());
+    while (!deadline.hasExpired() && process_.isRunning()) {
+        process_.waitForOutput(deadline);
+        output += QString::fromUtf8(process_.takeOutput());
         if (const auto match = serving.match(output); match.hasMatch()) {
             port_ = static_cast<quint16>(match.captured(1).toUInt());
             return port_ != 0;
@@ -62,7 +62,7 @@ bool PythonHttpServer::start() {
 }
 
 void PythonHttpServer::stop() {
-    stopProcess(process_, stopTimeoutMs);
+    process_.stop(stopTimeout);
 }
 
 bool PythonHttpServer::serveDocument(const QByteArray& bytes) {

@@ -3,7 +3,8 @@
 
 #pragma once
 
-#include <QProcess>
+#include "watched_process.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -32,7 +33,7 @@ public:
 
 private:
     QTemporaryDir directory_;
-    QProcess process_;
+    WatchedProcess process_;
     quint16 port_ = 0;
     QString error_;
 };

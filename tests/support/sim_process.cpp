@@ -3,16 +3,13 @@
 
 #include "sim_process.h"
 
-#include "process_stop.h"
-
 #include <QDeadlineTimer>
-#include <csignal>
-#include <sys/prctl.h>
+#include <chrono>
 
 namespace {
 
 constexpr int startTimeoutMs = 10000;
-constexpr int stopTimeoutMs = 5000;
+constexpr auto stopTimeout = std::chrono::seconds(5);
 const QString listeningPrefix = QStringLiteral("listening on 127.0.0.1:");
 
 // "ADDRESS:PORT METHOD TARGET", ADDRESS in brackets when it is IPv6. A line of any other shape is kept
@@ -40,17 +37,7 @@ SimProcess::LoggedRequest parseRequestLine(const QString& line) {
 
 SimProcess::SimProcess(QStringList extraArguments, SecretLogging secretLogging)
     : extraArguments_(std::move(extraArguments))
-    , secretLogging_(secretLogging) {
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    // A test killed outright (a CTest time-out) must not leave its simulator running.
-    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    // Collect lines whenever the test's event loop runs (QTRY_* and friends), not only while waiting here.
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this] { readOutput(); });
-    QObject::connect(&process_, &QProcess::finished, &process_,
-                     [this](int code, QProcess::ExitStatus status) {
-                         exitCode_ = status == QProcess::NormalExit ? std::optional<int>(code) : std::nullopt;
-                     });
-}
+    , secretLogging_(secretLogging) {}
 
 SimProcess::~SimProcess() {
     stop();
@@ -67,33 +54,32 @@ bool SimProcess::start() {
     errorOutput_.clear();
     pendingOutput_.clear();
     requests_.clear();
-    exitCode_.reset();
 
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
     if (secretLogging_ == SecretLogging::Raw) {
         arguments << QStringLiteral("--log-secrets");
     }
     arguments << extraArguments_;
-    process_.start(program(), arguments, QIODevice::ReadOnly);
-
-    const QDeadlineTimer deadline(startTimeoutMs);
-    if (!process_.waitForStarted(startTimeoutMs)) {
-        error_ = QStringLiteral("cannot start %1: %2").arg(program(), process_.errorString());
+    if (!process_.start(program(), arguments)) {
+        error_ = process_.errorString();
         return false;
     }
-    while (port_ == 0 && !deadline.hasExpired() && process_.state() == QProcess::Running) {
-        process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+
+    const QDeadlineTimer deadline(startTimeoutMs);
+    readOutput();
+    while (port_ == 0 && !deadline.hasExpired() && process_.isRunning()) {
+        process_.waitForOutput(deadline);
         readOutput();
     }
     if (port_ != 0) {
         return true;
     }
-    readOutput();
-    if (process_.state() == QProcess::Running) {
+    if (process_.isRunning()) {
         error_ = QStringLiteral("the simulator printed no listening line within %1 ms").arg(startTimeoutMs);
         stop();
     } else {
-        error_ = QStringLiteral("the simulator exited with code %1").arg(process_.exitCode());
+        readOutput();
+        error_ = QStringLiteral("the simulator exited with code %1").arg(process_.exitCode().value_or(-1));
     }
     if (!errorOutput_.isEmpty()) {
         error_ += QStringLiteral(": ") + errorOutput_.trimmed();
@@ -102,10 +88,10 @@ bool SimProcess::start() {
 }
 
 void SimProcess::stop() {
-    if (process_.state() == QProcess::NotRunning) {
+    if (!process_.isRunning()) {
         return;
     }
-    stopProcess(process_, stopTimeoutMs);
+    process_.stop(stopTimeout);
     readOutput();
 }
 
@@ -120,9 +106,8 @@ QStringList SimProcess::requestLog(int minimumCount, int timeoutMs) {
 QList<SimProcess::LoggedRequest> SimProcess::loggedRequests(int minimumCount, int timeoutMs) {
     readOutput();
     const QDeadlineTimer deadline(timeoutMs);
-    while (requests_.size() < minimumCount && !deadline.hasExpired() &&
-           process_.state() == QProcess::Running) {
-        process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    while (requests_.size() < minimumCount && !deadline.hasExpired() && process_.isRunning()) {
+        process_.waitForOutput(deadline);
         readOutput();
     }
     return requests_;
@@ -134,11 +119,12 @@ void SimProcess::clearRequestLog() {
 }
 
 void SimProcess::readOutput() {
-    pendingOutput_ += QString::fromUtf8(process_.readAllStandardOutput());
-    errorOutput_ += QString::fromUtf8(process_.readAllStandardError());
+    pendingOutput_ += process_.takeOutput();
+    errorOutput_ = QString::fromUtf8(process_.errorOutput());
     qsizetype end = 0;
-    while ((end = pendingOutput_.indexOf(QLatin1Char('\n'))) >= 0) {
-        const QString line = pendingOutput_.left(end);
+    while ((end = pendingOutput_.indexOf('\n')) >= 0) {
+        // Decoded a whole line at a time, so that a character split between two reads stays whole.
+        const QString line = QString::fromUtf8(pendingOutput_.left(end));
         pendingOutput_.remove(0, end + 1);
         if (port_ == 0 && line.startsWith(listeningPrefix)) {
             bool ok = false;

@@ -3,8 +3,10 @@
 
 #pragma once
 
+#include "watched_process.h"
+
+#include <QByteArray>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -32,12 +34,12 @@ public:
     [[nodiscard]] quint16 port() const { return port_; }
     [[nodiscard]] QString portText() const { return QString::number(port_); }
     // 0 when not running.
-    [[nodiscard]] qint64 processId() const { return process_.processId(); }
+    [[nodiscard]] qint64 processId() { return process_.processId(); }
     [[nodiscard]] QString errorString() const { return error_; }
     // What the simulator wrote to stderr so far.
     [[nodiscard]] QString errorOutput() const { return errorOutput_; }
     // The exit code once the process has ended, when it exited by itself (nullopt after a kill or crash).
-    [[nodiscard]] std::optional<int> exitCode() const { return exitCode_; }
+    [[nodiscard]] std::optional<int> exitCode() const { return process_.exitCode(); }
 
     // One request line: "ADDRESS:PORT METHOD TARGET", the client as the simulator saw it.
     struct LoggedRequest {
@@ -60,12 +62,11 @@ public:
 private:
     void readOutput();
 
-    QProcess process_;
+    WatchedProcess process_;
     QStringList extraArguments_;
     SecretLogging secretLogging_;
     QString errorOutput_;
-    std::optional<int> exitCode_;
-    QString pendingOutput_;
+    QByteArray pendingOutput_; // received, not yet a whole line
     QList<LoggedRequest> requests_;
     quint16 port_ = 0;
     QString error_;

@@ -1,0 +1,140 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
+#include "watched_process.h"
+
+#include <array>
+#include <cerrno>
+#include <poll.h>
+
+namespace {
+
+std::vector<std::string> stdStrings(const QStringList& texts) {
+    std::vector<std::string> strings;
+    strings.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts) {
+        strings.push_back(text.toStdString());
+    }
+    return strings;
+}
+
+} // namespace
+
+WatchedProcess::~WatchedProcess() {
+    stop();
+}
+
+bool WatchedProcess::start(const QString& program, const QStringList& arguments,
+                           const WatchedProcessOptions& options) {
+    stop();
+    // The notifiers go before the descriptors they watch.
+    output_ = {};
+    errors_ = {};
+    process_.reset();
+    outputBytes_.clear();
+    errorBytes_.clear();
+    error_.clear();
+
+    support::SpawnOptions spawn;
+    spawn.environment = stdStrings(options.environment);
+    spawn.workingDirectory = options.workingDirectory.toStdString();
+    spawn.output = support::Stream::pipe;
+    spawn.errors = options.mergeErrors ? support::Stream::merged : support::Stream::pipe;
+    spawn.diesWithParent = true;
+    std::string why;
+    process_ = support::ChildProcess::start(stdStrings(QStringList{program} + arguments), spawn, &why);
+    if (!process_) {
+        error_ = QStringLiteral("cannot start ") + QString::fromStdString(why);
+        return false;
+    }
+    watch(output_, process_->output(), outputBytes_);
+    if (!options.mergeErrors) {
+        watch(errors_, process_->errors(), errorBytes_);
+    }
+    return true;
+}
+
+void WatchedProcess::watch(Channel& channel, support::UniqueFd& pipe, QByteArray& into) {
+    channel.pipe = &pipe;
+    channel.into = &into;
+    channel.notifier = std::make_unique<QSocketNotifier>(pipe.get(), QSocketNotifier::Read);
+    QObject::connect(channel.notifier.get(), &QSocketNotifier::activated, channel.notifier.get(),
+                     [this, &channel] { readNow(channel); });
+}
+
+bool WatchedProcess::readNow(Channel& channel) {
+    if (channel.pipe == nullptr || !channel.pipe->valid()) {
+        return false;
+    }
+    std::string bytes;
+    const bool open = support::readSome(channel.pipe->get(), bytes, std::chrono::steady_clock::now());
+    channel.into->append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (!open) {
+        // The notifier goes before the descriptor it watches.
+        channel.notifier.reset();
+        channel.pipe->reset();
+    }
+    return open;
+}
+
+void WatchedProcess::readAll() {
+    for (Channel* channel : {&output_, &errors_}) {
+        while (readNow(*channel)) {
+            pollfd entry{channel->pipe->get(), POLLIN, 0};
+            if (::poll(&entry, 1, 0) != 1) {
+                break;
+            }
+        }
+    }
+}
+
+void WatchedProcess::stop(std::chrono::milliseconds grace) {
+    if (process_) {
+        process_->stop(grace);
+        readAll();
+    }
+}
+
+bool WatchedProcess::isRunning() {
+    return process_ && process_->running();
+}
+
+qint64 WatchedProcess::processId() {
+    return isRunning() ? process_->pid() : 0;
+}
+
+std::optional<int> WatchedProcess::exitCode() const {
+    return process_ ? process_->exitCode() : std::nullopt;
+}
+
+void WatchedProcess::waitForOutput(const QDeadlineTimer& deadline) {
+    std::array<pollfd, 2> watched{};
+    nfds_t count = 0;
+    for (const Channel* channel : {&output_, &errors_}) {
+        if (channel->pipe != nullptr && channel->pipe->valid()) {
+            watched.at(count++) = pollfd{channel->pipe->get(), POLLIN, 0};
+        }
+    }
+    const auto timeout = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+    if (count == 0) {
+        // Nothing more can come: what is left to wait for is the end.
+        if (process_) {
+            process_->wait(std::chrono::milliseconds(deadline.isForever() ? 3'600'000 : timeout));
+        }
+        return;
+    }
+    if (::poll(watched.data(), count, deadline.isForever() ? -1 : timeout) < 0 && errno != EINTR) {
+        return;
+    }
+    readAll();
+}
+
+QByteArray WatchedProcess::takeOutput() {
+    readAll();
+    return std::exchange(outputBytes_, QByteArray());
+}
+
+const QByteArray& WatchedProcess::errorOutput() {
+    readAll();
+    return errorBytes_;
+}
