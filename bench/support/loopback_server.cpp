@@ -3,10 +3,11 @@
 
 #include "loopback_server.h"
 
-#include <arpa/inet.h>
+#include "sim/base/loopback_socket.h"
+
 #include <array>
 #include <cerrno>
-#include <netinet/in.h>
+#include <cstring>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -16,20 +17,12 @@ namespace {
 
 constexpr std::size_t maxHeadBytes = std::size_t{16} * 1024;
 
-// Binds a TCP socket to 127.0.0.1 on a port the kernel picks; returns the port.
-std::uint16_t bindLoopback(int fd) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        throw std::runtime_error("cannot bind to 127.0.0.1");
+// The socket on 127.0.0.1 with a port the kernel picks, or an exception.
+sim::LoopbackSocket required(sim::LoopbackSocket socket, const char* what) {
+    if (!socket.socket.valid()) {
+        throw std::runtime_error(std::string(what) + " on 127.0.0.1: " + std::strerror(socket.error));
     }
-    socklen_t length = sizeof address;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot read the bound port");
-    }
-    return ntohs(address.sin_port);
+    return socket;
 }
 
 // The target of "GET <target> HTTP/1.1"; empty when the request line is not of that form.
@@ -47,17 +40,10 @@ std::string_view requestTarget(std::string_view head) {
 } // namespace
 
 LoopbackServer::LoopbackServer(Responder responder)
-    : responder_(std::move(responder))
-    , listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    if (!listener_.valid()) {
-        throw std::runtime_error("cannot create the server socket");
-    }
-    const int on = 1;
-    ::setsockopt(listener_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    port_ = bindLoopback(listener_.get());
-    if (::listen(listener_.get(), 128) != 0) {
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
+    : responder_(std::move(responder)) {
+    sim::LoopbackSocket listening = required(sim::listenOnLoopback(0), "cannot listen");
+    listener_ = std::move(listening.socket);
+    port_ = listening.port;
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -113,12 +99,10 @@ std::string xmlAnswer(std::string_view body) {
     return answer;
 }
 
-ClosedPort::ClosedPort()
-    : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    if (!socket_.valid()) {
-        throw std::runtime_error("cannot create a socket");
-    }
-    port_ = bindLoopback(socket_.get());
+ClosedPort::ClosedPort() {
+    sim::LoopbackSocket bound = required(sim::bindToLoopback(0), "cannot bind");
+    socket_ = std::move(bound.socket);
+    port_ = bound.port;
 }
 
 } // namespace bench

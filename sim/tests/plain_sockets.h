@@ -6,83 +6,50 @@
 // Loopback sockets that a test drives itself, to see the simulator from outside: a listener that holds
 // a port, and a connection whose own address and port the test knows.
 
-#include "sim/base/unique_fd.h"
+#include "loopback_client.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
-#include <arpa/inet.h>
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <utility>
 
 namespace simtest {
-
-inline sockaddr_in loopbackAddress(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// The port a socket is bound to, 0 when that cannot be told.
-inline std::uint16_t boundPort(const sim::UniqueFd& socket) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return 0;
-    }
-    return ntohs(address.sin_port);
-}
 
 // Listens on 127.0.0.1 with a port of the system's choosing, without SO_REUSEADDR, as an unrelated
 // program would. port() is 0 when the socket could not be set up.
 class PlainListener {
 public:
     PlainListener()
-        : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        const sockaddr_in address = loopbackAddress(0);
-        if (socket_.valid() &&
-            ::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(socket_.get(), 4) == 0) {
-            port_ = boundPort(socket_);
-        }
-    }
+        : socket_(sim::listenOnLoopback(0, unrelatedProgram())) {}
 
-    [[nodiscard]] std::uint16_t port() const { return port_; }
+    [[nodiscard]] std::uint16_t port() const { return socket_.port; }
 
 private:
-    sim::UniqueFd socket_;
-    std::uint16_t port_ = 0;
+    static sim::SocketOptions unrelatedProgram() {
+        sim::SocketOptions options;
+        options.reuseAddress = false;
+        return options;
+    }
+
+    sim::LoopbackSocket socket_;
 };
 
 // A TCP connection to 127.0.0.1:port; every send and receive gives up after the time-out.
 class PlainConnection {
 public:
     PlainConnection(std::uint16_t port, std::chrono::milliseconds timeout)
-        : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
-        , timeout_(timeout) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-        const timeval limit{static_cast<time_t>(seconds.count()),
-                            static_cast<suseconds_t>((timeout - seconds).count() * 1000)};
-        const sockaddr_in address = loopbackAddress(port);
-        connected_ =
-            socket_.valid() &&
-            ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
-            ::setsockopt(socket_.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0 &&
-            ::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
+        : socket_(support::connectToLoopback(port, support::ConnectOptions{timeout, 0}))
+        , timeout_(timeout) {}
 
-    [[nodiscard]] bool connected() const { return connected_; }
+    [[nodiscard]] bool connected() const { return socket_.valid(); }
     // The port the system gave this end: the one the simulator sees as the client's.
-    [[nodiscard]] std::uint16_t localPort() const { return boundPort(socket_); }
+    [[nodiscard]] std::uint16_t localPort() const { return sim::boundPort(socket_.get()); }
 
     bool send(std::string_view bytes) {
         while (!bytes.empty()) {
@@ -151,7 +118,6 @@ private:
 
     sim::UniqueFd socket_;
     std::chrono::milliseconds timeout_;
-    bool connected_ = false;
     std::string pending_; // received but not yet handed out
 };
 

@@ -3,11 +3,11 @@
 
 #include "scripted_server.h"
 
-#include <arpa/inet.h>
+#include "sim/base/loopback_socket.h"
+
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -24,30 +24,10 @@ constexpr auto sendTimeLimit = 5s;
 // How often the accept loop looks round even when nothing wakes it.
 constexpr int acceptPollMs = 100;
 
-sockaddr_in loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A listening socket on 127.0.0.1 and the port it got; an invalid fd when any step fails.
-std::pair<UniqueFd, std::uint16_t> listenOnLoopback() {
-    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!socket.valid()) {
-        return {};
-    }
-    const int yes = 1;
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    if (::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
-        ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(socket.get(), 16) != 0 ||
-        ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return {};
-    }
-    return {std::move(socket), ntohs(address.sin_port)};
+sim::SocketOptions nonBlocking() {
+    sim::SocketOptions options;
+    options.mode = sim::AcceptMode::nonBlocking;
+    return options;
 }
 
 int remainingMs(Clock::time_point deadline) {
@@ -69,17 +49,17 @@ ScriptedServer::ScriptedServer(Script script)
     }
     stopRead_.reset(pipeEnds[0]);
     stopWrite_.reset(pipeEnds[1]);
-    auto [listener, port] = listenOnLoopback();
-    if (!listener.valid()) {
+    sim::LoopbackSocket listening = sim::listenOnLoopback(0, nonBlocking());
+    if (!listening.socket.valid()) {
         return;
     }
-    listener_ = std::move(listener);
+    listener_ = std::move(listening.socket);
     try {
         thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
         return;
     }
-    port_ = port;
+    port_ = listening.port;
 }
 
 ScriptedServer::~ScriptedServer() {
@@ -246,11 +226,6 @@ bool ScriptedServer::pause(const UniqueFd& connection, std::chrono::milliseconds
             return false; // the client hung up
         }
     }
-}
-
-std::uint16_t closedPort() {
-    // The listener closes when it goes out of scope; from then on nothing listens on the port.
-    return listenOnLoopback().second;
 }
 
 } // namespace faults

@@ -85,7 +85,4 @@ private:
     std::thread thread_;
 };
 
-// A port on 127.0.0.1 that nothing listens on: bound, read back and closed again. 0 when none could be had.
-[[nodiscard]] std::uint16_t closedPort();
-
 } // namespace faults

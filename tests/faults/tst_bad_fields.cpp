@@ -12,6 +12,7 @@
 #include "client_probes.h"
 #include "device/device_request.h"
 #include "http_answers.h"
+#include "loopback_client.h"
 #include "no_name_lookup.h"
 #include "panel_lines.h"
 #include "scripted_server.h"
@@ -21,14 +22,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
 #include <sys/inotify.h>
-#include <sys/socket.h>
 
 using namespace std::chrono_literals;
 
@@ -74,13 +72,7 @@ std::string basicAuthorization(const std::string& userAndPassword) {
 
 // True when something accepts connections on 127.0.0.1:port.
 bool somethingListensOn(std::uint16_t port) {
-    const faults::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return socket.valid() &&
-           ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    return support::connectToLoopback(port).valid();
 }
 
 // Watches one file for being opened or read, for as long as it lives.

@@ -7,6 +7,7 @@
 #include "client_probes.h"
 #include "good_module.h"
 #include "http_answers.h"
+#include "loopback_client.h"
 #include "panel/panel_controller.h"
 #include "panel/tests/fake_panel_view.h"
 #include "panel_lines.h"
@@ -453,7 +454,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule() {
         QVERIFY(peer->listening());
         view.port = peer->portText();
     } else {
-        view.port = std::to_string(faults::closedPort());
+        view.port = std::to_string(support::closedLoopbackPort());
         QVERIFY(view.port != "0");
     }
 

@@ -3,12 +3,11 @@
 
 // The fault peer is only useful if it can never hold a test up: whatever it is doing with a client,
 // its destructor ends it at once.
+#include "loopback_client.h"
 #include "scripted_server.h"
 
 #include <QElapsedTimer>
 #include <QTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 using namespace std::chrono_literals;
@@ -21,14 +20,8 @@ constexpr qint64 promptMs = 1000;
 
 // A client that connects, sends a request and then neither reads nor closes.
 faults::UniqueFd silentClient(std::uint16_t port) {
-    faults::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int tiny = 4096;
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    faults::UniqueFd socket = support::connectToLoopback(port, support::ConnectOptions{{}, 4096});
+    if (!socket.valid()) {
         return {};
     }
     const std::string request = "GET /current_state.xml?pw=x& HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";

@@ -7,6 +7,7 @@
 #include "client_probes.h"
 #include "good_module.h"
 #include "http_answers.h"
+#include "loopback_client.h"
 #include "panel_lines.h"
 #include "scripted_server.h"
 #include "sim_process.h"
@@ -191,7 +192,7 @@ void WindowFaultsTest::refreshThroughTheWindow() {
         QVERIFY(peer->listening());
         aimAt(form, peer->portText());
     } else {
-        const std::uint16_t port = faults::closedPort();
+        const std::uint16_t port = support::closedLoopbackPort();
         QVERIFY(port != 0);
         aimAt(form, std::to_string(port));
     }
