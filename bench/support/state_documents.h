@@ -17,13 +17,13 @@ struct RelayEntry {
 };
 using RelayEntries = std::array<RelayEntry, relayCount>;
 
-// Two sets in which every name and every state differs from the other's.
+// Two sets in which every name and every state differs from the other's: the simulator's default
+// names, one of them non-ASCII so that decoding has work to do, in order and reversed.
 [[nodiscard]] RelayEntries firstEntries();
 [[nodiscard]] RelayEntries secondEntries();
 
-// A state document in the module's shape, one <RelayN><Name/><State/></RelayN> per relay, padded with
-// XML comments spread evenly before the relays to reach exactly targetBytes bytes (when that is more
-// than the bare document needs).
+// The module's state document (sim/base/state_document.h), padded with XML comments spread evenly
+// before the relays to reach exactly targetBytes bytes (when that is more than the bare document needs).
 [[nodiscard]] std::string stateDocument(const RelayEntries& entries, std::size_t targetBytes);
 
 } // namespace bench

@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: MIT
 
 #include "device/state_scanner.h"
+#include "document_text.h"
+#include "sim/base/state_document.h"
 #include "text_format.h"
 
 #include <QTest>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@
 using device::RelayIndex;
 using device::StateScanner;
 using device_test::describeText;
+using support::codePoints;
+using support::utf8;
 
 namespace {
 
@@ -84,13 +89,16 @@ struct Relay {
     std::int16_t state;
 };
 
+// The simulator's default names, with states of every kind, grayed (2) among them.
 const std::vector<Relay>& standardRelays() {
-    static const std::vector<Relay> relays{
-        {U"Pump", 1},    {U"Fan", 0},       {U"Boiler", 1},   {U"Hall light", 1},
-        {U"Gate", 0},    {U"Sprinkler", 0}, {U"Heater", 1},   {U"Garage", 0},
-        {U"Porch", 2},   {U"Alarm", 1},     {U"Siren", 0},    {U"Valve A", 1},
-        {U"Valve B", 0}, {U"Spare 14", 1},  {U"Spare 15", 0}, {U"Spare 16", 1},
-    };
+    static const std::vector<Relay> relays = [] {
+        constexpr std::array<std::int16_t, 16> states{1, 0, 1, 1, 0, 0, 1, 0, 2, 1, 0, 1, 0, 1, 0, 1};
+        std::vector<Relay> result;
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            result.push_back({codePoints(sim::defaultRelayNames().at(i)), states.at(i)});
+        }
+        return result;
+    }();
     return relays;
 }
 
@@ -98,15 +106,11 @@ const Relay& standard(int relay) {
     return standardRelays().at(static_cast<std::size_t>(relay - 1));
 }
 
-const std::u32string prologue = U"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CurrentState>\n";
-const std::u32string epilogue = U"</CurrentState>\n";
-
-std::u32string element(const std::u32string& tag, const std::u32string& name, const std::u32string& state) {
-    return U"<" + tag + U"><Name>" + name + U"</Name><State>" + state + U"</State></" + tag + U">\n";
-}
+// The documents are the module's own (sim/base/state_document.h), held as code points.
+const std::u32string prologue = codePoints(sim::documentHead());
 
 std::u32string relayElement(int relay, const std::u32string& name, const std::u32string& state) {
-    return element(U"Relay" + number(relay), name, state);
+    return codePoints(sim::relayElement(relay, sim::RelayText{utf8(name), utf8(state)}));
 }
 
 std::u32string standardElement(int relay) {
@@ -122,12 +126,16 @@ std::vector<std::u32string> standardElements() {
     return elements;
 }
 
+// The elements one a line; `before` comes ahead of <CurrentState>.
 std::u32string documentOf(const std::vector<std::u32string>& elements, const std::u32string& before = {}) {
-    std::u32string document = prologue + before;
-    for (const auto& part : elements) {
-        document += part;
+    std::vector<std::string> texts;
+    for (const auto& element : elements) {
+        texts.push_back(utf8(element));
     }
-    return document + epilogue;
+    const std::string prelude = utf8(before);
+    sim::DocumentLayout layout;
+    layout.prelude = prelude;
+    return codePoints(sim::documentOf(texts, layout));
 }
 
 std::u32string standardDocument() {
@@ -156,12 +164,11 @@ std::u32string asciiCase(std::u32string text, bool upper) {
 }
 
 // A comment of `fill` before the relays, sized so that relay 1's state text starts at the given
-// character position.
+// character position (1-based).
 std::u32string paddingPuttingRelay1StateAt(std::size_t position, char32_t fill = U'x') {
-    const std::u32string emptyComment = comment(U"");
     const std::u32string relay1Head = U"<Relay1><Name>" + standard(1).name + U"</Name><State>";
-    const std::size_t before = prologue.size() + emptyComment.size() + relay1Head.size();
-    return comment(repeated(fill, position - 1 - before));
+    const std::size_t bare = documentOf(standardElements(), comment(U"")).find(relay1Head) + relay1Head.size() + 1;
+    return comment(repeated(fill, position - bare));
 }
 
 // --- expected outcomes ---------------------------------------------------------------------------
@@ -256,7 +263,7 @@ void StateScannerTest::scansDocument_data() {
         << times(ok(U"Ten", 1), 9) + ok(U"One", 0) + times(ok(U"Ten", 1), 6);
 
     QTest::newRow("missing Relay5: relay 5 takes relay 1's, cursor moves back")
-        << withElement(5, element(U"Output5", U"Gate", U"0"))
+        << withElement(5, U"<Output5><Name>Gate</Name><State>0</State></Output5>")
         << standardOutcomes(1, 4) + standardOutcome(1) + standardOutcomes(6, 16);
 
     // After relay 5 falls back to relay 1, relay 6's search starts behind relay 2 again and meets the
@@ -264,7 +271,7 @@ void StateScannerTest::scansDocument_data() {
     {
         auto elements = standardElements();
         elements[1] = relayElement(2, U"Relay6 spare", U"0");
-        elements[4] = element(U"Output5", U"Gate", U"0");
+        elements[4] = U"<Output5><Name>Gate</Name><State>0</State></Output5>";
         QTest::newRow("missing Relay5: the cursor really moves back")
             << documentOf(elements)
             << standardOutcomes(1, 1) + ok(U"Relay6 spare", 0) + standardOutcomes(3, 4) + standardOutcome(1) +
@@ -300,7 +307,7 @@ void StateScannerTest::scansDocument_data() {
     // "State>" that ends "<CurrentState>", whose text is no number.
     {
         auto elements = standardElements();
-        elements[2] = U"<Relay3><Name>Boiler</Name><state>1</state></Relay3>\n";
+        elements[2] = U"<Relay3><Name>Boiler</Name><state>1</state></Relay3>";
         Outcomes expected = standardOutcomes(1, 2) + ok(U"Boiler", standard(4).state);
         for (int relay = 4; relay <= 15; ++relay) {
             expected.push_back(standardOutcome(relay + 1));
@@ -312,7 +319,7 @@ void StateScannerTest::scansDocument_data() {
     }
 
     QTest::newRow("no </ after relay 2's state")
-        << std::u32string(prologue + standardElement(1) + U"<Relay2><Name>Fan</Name><State>1")
+        << std::u32string(prologue + standardElement(1) + U"\n<Relay2><Name>Fan</Name><State>1")
         << Outcomes{standardOutcome(1), stateFails(U"Fan")};
 
     QTest::newRow("document ends right after Name>")

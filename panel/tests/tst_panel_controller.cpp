@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
+#include "document_text.h"
 #include "fake_panel_view.h"
 #include "panel/panel_controller.h"
+#include "sim/base/state_document.h"
 #include "sim_process.h"
 
 #include <QTest>
+#include <array>
 #include <stdexcept>
 
 using panel::PanelController;
@@ -15,27 +18,19 @@ namespace {
 const QString password = QStringLiteral("abcde");
 const QString stateQueryTarget = QStringLiteral("GET /current_state.xml?pw=abcde&");
 
-QStringList relayNameArguments() {
-    QStringList arguments;
-    for (int relay = 1; relay <= 16; ++relay) {
-        arguments << QStringLiteral("--name") << QStringLiteral("%1=Output %1").arg(relay);
-    }
-    return arguments;
-}
-
+// The simulator serves its default names.
 std::u32string expectedName(int relay) {
-    return U"Output " + QString::number(relay).toStdU32String();
+    return support::codePoints(sim::defaultRelayNames().at(static_cast<std::size_t>(relay - 1)));
 }
 
-// A state document in the module's shape: relays 1 … 16, each with a name and a state.
+// A state document in the module's shape, relays named "Doc N" so that they differ from the
+// simulator's: relays 1 … 16, each with its name and the given state text.
 std::u32string document(const std::vector<std::u32string>& states) {
-    std::u32string text = U"<?xml version=\"1.0\"?>\n<CurrentState>\n";
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        const std::u32string n = QString::number(i + 1).toStdU32String();
-        text += U"<Relay" + n + U"><Name>Doc " + n + U"</Name><State>" + states[i] + U"</State></Relay" + n +
-                U">\n";
+    std::array<sim::RelayText, sim::relayCount> relays;
+    for (std::size_t i = 0; i < relays.size(); ++i) {
+        relays.at(i) = sim::RelayText{"Doc " + std::to_string(i + 1), support::utf8(states.at(i))};
     }
-    return text + U"</CurrentState>\n";
+    return support::codePoints(sim::stateDocument(relays));
 }
 
 std::vector<std::u32string> allStates(const std::u32string& state) {
@@ -112,7 +107,7 @@ private:
 };
 
 void TestPanelController::init() {
-    sim_ = std::make_unique<SimProcess>(QStringList{"--password", password} + relayNameArguments());
+    sim_ = std::make_unique<SimProcess>(QStringList{"--password", password});
     QVERIFY2(sim_->start(), qPrintable(sim_->errorString()));
     view_ = std::make_unique<FakePanelView>();
     observer_ = std::make_unique<RecordingObserver>(*view_);

@@ -50,9 +50,13 @@ std::string relayElement(int relay, const RelayText& text) {
     return element.append(tag).append(">");
 }
 
+std::string documentHead(const DocumentLayout& layout) {
+    std::string head = R"(<?xml version="1.0" encoding=")";
+    return head.append(layout.encodingLabel).append("\"?>\n").append(layout.prelude).append("<CurrentState>\n");
+}
+
 std::string documentOf(std::span<const std::string> elements, const DocumentLayout& layout) {
-    std::string document = R"(<?xml version="1.0" encoding=")";
-    document.append(layout.encodingLabel).append("\"?>\n").append(layout.prelude).append("<CurrentState>\n");
+    std::string document = documentHead(layout);
     for (const std::string& element : elements) {
         document.append(element).append(layout.afterElement);
     }

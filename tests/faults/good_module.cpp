@@ -6,7 +6,7 @@
 namespace faults {
 
 RelayFaces moduleRelays() {
-    RelayFaces relays = numberedRelays(U"Module ");
+    RelayFaces relays = defaultRelays();
     for (std::size_t i = 0; i < relays.size(); ++i) {
         relays.at(i).state = (i + 1) % 3 == 0 ? panel::checkChecked : panel::checkClear;
     }
@@ -17,8 +17,6 @@ QStringList moduleArguments() {
     QStringList arguments{QStringLiteral("--password"), modulePassword};
     const RelayFaces relays = moduleRelays();
     for (std::size_t i = 0; i < relays.size(); ++i) {
-        arguments << QStringLiteral("--name")
-                  << QStringLiteral("%1=%2").arg(i + 1).arg(QString::fromStdU32String(relays.at(i).name));
         arguments << QStringLiteral("--state") << QStringLiteral("%1=%2").arg(i + 1).arg(relays.at(i).state);
     }
     return arguments;

@@ -13,10 +13,10 @@ namespace faults {
 // The well-behaved module the fault tests end each case with: the simulator serving these relays.
 inline const QString modulePassword = QStringLiteral("kq7zv");
 
-// Names "Module N"; every third relay on.
+// The simulator's default names; every third relay on.
 [[nodiscard]] RelayFaces moduleRelays();
 
-// The simulator's arguments for that module.
+// The simulator's arguments for that module: its password and the states; the names are its own.
 [[nodiscard]] QStringList moduleArguments();
 
 } // namespace faults

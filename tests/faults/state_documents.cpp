@@ -3,40 +3,44 @@
 
 #include "state_documents.h"
 
+#include "sim/base/state_document.h"
+
 #include <QString>
 #include <QStringEncoder>
 
 namespace faults {
-namespace {
 
-std::u32string number(std::size_t n) {
-    return QString::number(n).toStdU32String();
-}
-
-} // namespace
+using support::codePoints;
 
 RelayFaces numberedRelays(std::u32string_view prefix) {
     RelayFaces relays;
     for (std::size_t i = 0; i < relays.size(); ++i) {
-        relays.at(i).name = std::u32string(prefix) + number(i + 1);
+        relays.at(i).name = std::u32string(prefix) + QString::number(i + 1).toStdU32String();
         relays.at(i).state = i % 2 == 0 ? panel::checkChecked : panel::checkClear;
+    }
+    return relays;
+}
+
+RelayFaces defaultRelays() {
+    RelayFaces relays;
+    for (std::size_t i = 0; i < relays.size(); ++i) {
+        relays.at(i).name = codePoints(sim::defaultRelayNames().at(i));
     }
     return relays;
 }
 
 std::u32string stateDocument(const RelayFaces& relays, std::u32string_view padding,
                              std::u32string_view between) {
-    std::u32string text = U"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!--";
-    text += padding;
-    text += U"-->\n<CurrentState>\n";
+    std::array<sim::RelayText, sim::relayCount> texts;
     for (std::size_t i = 0; i < relays.size(); ++i) {
-        const std::u32string tag = U"Relay" + number(i + 1);
-        text += U"<" + tag + U"><Name>" + relays.at(i).name + U"</Name><State>" +
-                number(static_cast<std::size_t>(relays.at(i).state)) + U"</State></" + tag + U">";
-        text += between;
+        texts.at(i) = sim::RelayText{utf8(relays.at(i).name), std::to_string(relays.at(i).state)};
     }
-    text += U"</CurrentState>\n";
-    return text;
+    const std::string prelude = "<!--" + utf8(padding) + "-->\n";
+    const std::string afterElement = utf8(between);
+    sim::DocumentLayout layout;
+    layout.prelude = prelude;
+    layout.afterElement = afterElement;
+    return codePoints(sim::stateDocument(texts, layout));
 }
 
 std::size_t lastStatePosition(std::u32string_view document) {
@@ -63,10 +67,6 @@ std::u32string declaring(std::u32string_view document, std::u32string_view encod
         text.replace(at, declared.size(), U"encoding=\"" + std::u32string(encoding) + U"\"");
     }
     return text;
-}
-
-std::string utf8(std::u32string_view text) {
-    return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
 
 std::string latin1(std::u32string_view text) {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "document_text.h"
 #include "panel/panel_view.h"
 
 #include <array>
@@ -20,10 +21,12 @@ using RelayFaces = std::array<RelayFace, 16>;
 
 // Relays named prefix + N, switched on and off in turn from relay 1 (on) to relay 16 (off).
 [[nodiscard]] RelayFaces numberedRelays(std::u32string_view prefix);
+// The simulator's default names, every relay off.
+[[nodiscard]] RelayFaces defaultRelays();
 
-// A document in the module's shape: XML prolog, a comment holding `padding` (which must hold no
-// marker), then one element per relay with its Name and State. `between` is put after each relay's
-// element.
+// The module's document (sim/base/state_document.h) as code points: XML prolog, a comment holding
+// `padding` (which must hold no marker), then one element per relay with its Name and State, names as
+// they are, unescaped. `between` is put after each relay's element.
 [[nodiscard]] std::u32string stateDocument(const RelayFaces& relays, std::u32string_view padding = {},
                                            std::u32string_view between = U"\n");
 
@@ -35,7 +38,7 @@ using RelayFaces = std::array<RelayFace, 16>;
 // The document with its XML declaration naming another encoding.
 [[nodiscard]] std::u32string declaring(std::u32string_view document, std::u32string_view encoding);
 
-[[nodiscard]] std::string utf8(std::u32string_view text);
+using support::utf8;
 // Code points above U+00FF must not occur.
 [[nodiscard]] std::string latin1(std::u32string_view text);
 // In any charset Qt's converters know, without a byte-order mark; empty when Qt knows none by the name.
