@@ -6,6 +6,7 @@
 #include "ui/build_settings.h"
 
 #include <array>
+#include <string>
 
 namespace ui {
 
@@ -91,6 +92,16 @@ static_assert(containersComeFirst());
 
 std::span<const ControlSpec> form1Controls() {
     return controls;
+}
+
+std::string_view relayPlaceholderCaption(int relay) {
+    const std::string name = "relay" + std::to_string(relay);
+    for (const ControlSpec& control : controls) {
+        if (control.kind == ControlKind::checkBox && control.name == name) {
+            return control.text;
+        }
+    }
+    return {};
 }
 
 } // namespace ui

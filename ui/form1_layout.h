@@ -38,4 +38,8 @@ inline constexpr int clientHeightTwips = 3675;
 // Every control of Form1, containers before what they hold.
 [[nodiscard]] std::span<const ControlSpec> form1Controls();
 
+// The caption relay box N (1 … 16) shows until an update pass writes the module's name: its text in
+// the table above; empty for any other N.
+[[nodiscard]] std::string_view relayPlaceholderCaption(int relay);
+
 } // namespace ui

@@ -9,6 +9,7 @@
 #include "panel_process.h"
 #include "sim_process.h"
 #include "ui/form1.h"
+#include "ui/form1_layout.h"
 #include "window_layout.h"
 #include "x_tools.h"
 #include "xvfb_test_main.h"
@@ -42,13 +43,12 @@ constexpr int relayClicked = 2;
 // The simulator's relays carry the names the boxes start with, all off: an answer to Refresh leaves
 // every box as it was, so any box that changes was changed by a replayed click.
 QStringList placeholderModule() {
-    const std::array<int, 16> placeholderNumbers{1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     QStringList arguments{QStringLiteral("--password"), password};
     for (int relay = 1; relay <= 16; ++relay) {
+        const std::string_view caption = ui::relayPlaceholderCaption(relay);
         arguments << QStringLiteral("--name")
-                  << QStringLiteral("%1=Check%2")
-                         .arg(relay)
-                         .arg(placeholderNumbers.at(static_cast<std::size_t>(relay - 1)));
+                  << QStringLiteral("%1=").arg(relay) +
+                         QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
     }
     return arguments;
 }

@@ -6,8 +6,10 @@
 // the pixels on the screen.
 #include "panel/panel_controller.h"
 #include "panel_process.h"
+#include "sim/base/state_document.h"
 #include "sim_process.h"
 #include "ui/form1.h"
+#include "ui/form1_layout.h"
 #include "window_layout.h"
 #include "x_tools.h"
 #include "xvfb_test_main.h"
@@ -31,51 +33,28 @@ constexpr int screenTimeoutMs = 10000;
 // How long a request that should not come is waited for.
 constexpr int quietMs = 500;
 
-struct Relay {
-    QString name;
-    bool on;
-};
+// What the simulated module starts with: its default names, and three relays on. Relays that start on
+// make the update pass change boxes, which would turn into extra requests if the panel took its own
+// changes for clicks.
+constexpr std::array<bool, 16> startsOn{false, false, true,  false, false, false, false, false,
+                                        false, true,  false, false, false, false, false, true};
 
-// What the simulated module starts with. Relays that start on make the update pass change boxes,
-// which would turn into extra requests if the panel took its own changes for clicks.
-const std::array<Relay, 16> module{{
-    {QStringLiteral("Pump"), false},
-    {QStringLiteral("Lüfter"), false},
-    {QStringLiteral("Gate"), true},
-    {QStringLiteral("Lamp"), false},
-    {QStringLiteral("Siren"), false},
-    {QStringLiteral("Valve"), false},
-    {QStringLiteral("Heater"), false},
-    {QStringLiteral("Door"), false},
-    {QStringLiteral("Alarm"), false},
-    {QStringLiteral("Light"), true},
-    {QStringLiteral("Mixer"), false},
-    {QStringLiteral("Horn"), false},
-    {QStringLiteral("Motor"), false},
-    {QStringLiteral("Drain"), false},
-    {QStringLiteral("Cooler"), false},
-    {QStringLiteral("Bell"), true},
-}};
+QString moduleName(int relay) {
+    return QString::fromStdString(sim::defaultRelayNames().at(static_cast<std::size_t>(relay - 1)));
+}
 
-const std::array<QString, 16> placeholderCaptions{
-    QStringLiteral("Check1"),  QStringLiteral("Check1"),  QStringLiteral("Check2"),
-    QStringLiteral("Check3"),  QStringLiteral("Check4"),  QStringLiteral("Check5"),
-    QStringLiteral("Check6"),  QStringLiteral("Check7"),  QStringLiteral("Check8"),
-    QStringLiteral("Check9"),  QStringLiteral("Check10"), QStringLiteral("Check11"),
-    QStringLiteral("Check12"), QStringLiteral("Check13"), QStringLiteral("Check14"),
-    QStringLiteral("Check15"),
-};
+QString placeholderCaption(int relay) {
+    const std::string_view caption = ui::relayPlaceholderCaption(relay);
+    return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+}
 
 constexpr int relayUnderTest = 7;
 const QRect statusLabelRect = layout::windowRect({2520, 3240, 8775, 255});
 
 QStringList simArguments() {
     QStringList arguments{QStringLiteral("--password"), password};
-    for (std::size_t i = 0; i < module.size(); ++i) {
-        const auto relay = static_cast<int>(i + 1);
-        arguments << QStringLiteral("--name") << QStringLiteral("%1=%2").arg(relay).arg(module.at(i).name);
-        arguments << QStringLiteral("--state")
-                  << QStringLiteral("%1=%2").arg(relay).arg(module.at(i).on ? 1 : 0);
+    for (std::size_t i = 0; i < startsOn.size(); ++i) {
+        arguments << QStringLiteral("--state") << QStringLiteral("%1=%2").arg(i + 1).arg(startsOn.at(i) ? 1 : 0);
     }
     return arguments;
 }
@@ -276,7 +255,7 @@ void PanelEndToEndTest::verifyRequestLog() {
 void PanelEndToEndTest::startsWithPlaceholderCaptions() {
     ReferenceWindow reference;
     for (int relay = 1; relay <= 16; ++relay) {
-        QCOMPARE(reference.caption(relay), placeholderCaptions.at(static_cast<std::size_t>(relay - 1)));
+        QCOMPARE(reference.caption(relay), placeholderCaption(relay));
         QVERIFY(!reference.checked(relay));
     }
 
@@ -307,9 +286,8 @@ void PanelEndToEndTest::refreshShowsModuleNamesAndStates() {
     ReferenceWindow reference;
     reference.apply(*document, device::statusSuccess);
     for (int relay = 1; relay <= 16; ++relay) {
-        const Relay& expected = module.at(static_cast<std::size_t>(relay - 1));
-        QCOMPARE(reference.caption(relay), expected.name);
-        QCOMPARE(reference.checked(relay), expected.on);
+        QCOMPARE(reference.caption(relay), moduleName(relay));
+        QCOMPARE(reference.checked(relay), startsOn.at(static_cast<std::size_t>(relay - 1)));
     }
 
     const Capture shown = captureUntilLike(reference.image(QStringLiteral("reference-after-refresh.png")),

@@ -5,6 +5,7 @@
 #include "ui/artwork.h"
 #include "ui/build_settings.h"
 #include "ui/form1.h"
+#include "ui/form1_layout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -115,17 +117,12 @@ void TestForm1Start::titleAndName() {
 void TestForm1Start::captionsAtStart_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    const QStringList placeholders{
-        QStringLiteral("Check1"),  QStringLiteral("Check1"),  QStringLiteral("Check2"),
-        QStringLiteral("Check3"),  QStringLiteral("Check4"),  QStringLiteral("Check5"),
-        QStringLiteral("Check6"),  QStringLiteral("Check7"),  QStringLiteral("Check8"),
-        QStringLiteral("Check9"),  QStringLiteral("Check10"), QStringLiteral("Check11"),
-        QStringLiteral("Check12"), QStringLiteral("Check13"), QStringLiteral("Check14"),
-        QStringLiteral("Check15"),
-    };
+    // The window description numbers the placeholders from Check1 twice over: relays 1 and 2 read
+    // "Check1", every later relay N reads "Check" N-1. Held against that rule rather than a copy of the
+    // layout table, so that the table itself is checked.
     for (int relay = 1; relay <= 16; ++relay) {
         const QString name = QStringLiteral("relay%1").arg(relay);
-        QTest::newRow(qPrintable(name)) << name << placeholders.at(relay - 1);
+        QTest::newRow(qPrintable(name)) << name << QStringLiteral("Check%1").arg(std::max(1, relay - 1));
     }
     QTest::newRow("relaysFrame") << QStringLiteral("relaysFrame") << QStringLiteral("Relays");
     QTest::newRow("settingsFrame") << QStringLiteral("settingsFrame") << QStringLiteral("Settings");
@@ -144,6 +141,10 @@ void TestForm1Start::captionsAtStart() {
     const auto* widget = form.findChild<QWidget*>(name);
     QVERIFY2(widget != nullptr, qPrintable(name));
     QCOMPARE(shownText(widget), text);
+    if (qobject_cast<const QCheckBox*>(widget) != nullptr) {
+        // The placeholder other tests take from the layout is the one the box shows.
+        QCOMPARE(fromView(ui::relayPlaceholderCaption(name.mid(5).toInt())), text);
+    }
 }
 
 void TestForm1Start::relayBoxesStartClear() {
