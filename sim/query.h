@@ -15,6 +15,9 @@ using QueryField = std::pair<std::string, std::string>;
 
 // The query of a request target as form fields, in order: split at "&", each field at its first "="
 // (so a value may hold "="), "+" and %XX decoded. A field without "=" has an empty value.
+// Read here from the raw target, not from httplib's request.params: that one keeps only what follows a
+// value's last "=" (a password may hold "="), drops a field that repeats an earlier one letter for
+// letter (Relay5=1&Relay5=0&Relay5=1 would end off), trims blanks and decodes %uXXXX.
 [[nodiscard]] std::vector<QueryField> parseQuery(std::string_view target);
 
 // The value of the first field with this key.

@@ -42,10 +42,15 @@ void TestSimCommands::switching_data() {
     QTest::newRow("several") << none << QStringLiteral("Relay1=1&Relay16=1&Relay10=1")
                              << QList<int>{1, 10, 16};
     QTest::newRow("on then off") << none << QStringLiteral("Relay5=1&Relay5=0") << QList<int>{};
+    // Every field counts, in order, also one that repeats an earlier one letter for letter.
+    QTest::newRow("on, off, on again") << none << QStringLiteral("Relay5=1&Relay5=0&Relay5=1") << QList<int>{5};
     QTest::newRow("mixed with other keys") << none << QStringLiteral("Foo=1&Relay2=1&x") << QList<int>{2};
     QTest::newRow("grayed value ignored") << fiveOn << QStringLiteral("Relay5=2") << QList<int>{5};
     QTest::newRow("word value ignored") << none << QStringLiteral("Relay5=on") << QList<int>{};
     QTest::newRow("empty value ignored") << fiveOn << QStringLiteral("Relay5=") << QList<int>{5};
+    // A field splits at its first "=": the value is "0=1", no state.
+    QTest::newRow("value holding = ignored") << none << QStringLiteral("Relay5=0=1") << QList<int>{};
+    QTest::newRow("value starting with = ignored") << none << QStringLiteral("Relay5==1") << QList<int>{};
     QTest::newRow("relay 0 ignored") << none << QStringLiteral("Relay0=1") << QList<int>{};
     QTest::newRow("relay 17 ignored") << none << QStringLiteral("Relay17=1") << QList<int>{};
     QTest::newRow("leading zero ignored") << none << QStringLiteral("Relay05=1") << QList<int>{};
@@ -112,6 +117,9 @@ void TestSimCommands::password_data() {
                                    << QStringLiteral("/current_state.xml?pw=two+words&") << 200;
     QTest::newRow("stray percent kept") << QStringList{QStringLiteral("--password"), QStringLiteral("100%")}
                                         << QStringLiteral("/current_state.xml?pw=100%&") << 200;
+    // Only %XX is decoded; "%u" followed by four hex digits stays as it is.
+    QTest::newRow("percent-u kept") << QStringList{QStringLiteral("--password"), QStringLiteral("%u0041")}
+                                    << QStringLiteral("/current_state.xml?pw=%u0041&") << 200;
     // A password holding "&" is cut at the "&" by the query syntax, so it never matches.
     QTest::newRow("ampersand inside") << QStringList{QStringLiteral("--password"), QStringLiteral("a&b")}
                                       << QStringLiteral("/current_state.xml?pw=a&b&Relay3=1") << 401;
