@@ -7,6 +7,7 @@
 // a click made after it must be sent as usual.
 #include "display_probe.h"
 #include "panel_process.h"
+#include "pixel_compare.h"
 #include "sim_process.h"
 #include "ui/form1.h"
 #include "ui/form1_layout.h"
@@ -59,24 +60,10 @@ QString artifactPath(const QString& fileName) {
 
 const QRect statusLineRect = layout::windowRect(layout::statusLabel);
 
-bool sameArea(const QImage& a, const QImage& b, const QRect& area) {
-    if (!a.rect().contains(area) || !b.rect().contains(area)) {
-        return false;
-    }
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 QStringList changedRelays(const QImage& before, const QImage& after) {
     QStringList changed;
     for (int relay = 1; relay <= 16; ++relay) {
-        if (!sameArea(before, after, layout::relayBoxRect(relay))) {
+        if (!samePixels(before, after, layout::relayBoxRect(relay))) {
             changed << QStringLiteral("relay %1").arg(relay);
         }
     }
@@ -190,7 +177,7 @@ std::optional<QImage> FreezeEndToEndTest::windowOnceStatusIs(const QImage& expec
     const QDeadlineTimer deadline(timeoutMs);
     do {
         const auto shown = probe_->windowImage(windowId_);
-        if (shown && sameArea(*shown, expected, statusLineRect)) {
+        if (shown && samePixels(*shown, expected, statusLineRect)) {
             return shown;
         }
         QThread::msleep(50);

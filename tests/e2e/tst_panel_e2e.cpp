@@ -6,6 +6,7 @@
 // the pixels on the screen.
 #include "panel/panel_controller.h"
 #include "panel_process.h"
+#include "pixel_compare.h"
 #include "sim/base/state_document.h"
 #include "sim_process.h"
 #include "ui/form1.h"
@@ -49,7 +50,7 @@ QString placeholderCaption(int relay) {
 }
 
 constexpr int relayUnderTest = 7;
-const QRect statusLabelRect = layout::windowRect({2520, 3240, 8775, 255});
+const QRect statusLabelRect = layout::windowRect(layout::statusLabel);
 
 QStringList simArguments() {
     QStringList arguments{QStringLiteral("--password"), password};
@@ -76,20 +77,8 @@ QString regionName(int region) {
     return region == 0 ? QStringLiteral("status line") : QStringLiteral("relay %1").arg(region);
 }
 
-// Pixels only: a PNG read back from disk carries colour-space metadata that a rendering lacks.
 bool sameRegion(const QImage& a, const QImage& b, int region) {
-    const QRect rect = regionRect(region);
-    if (!a.rect().contains(rect) || !b.rect().contains(rect)) {
-        return false;
-    }
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return samePixels(a, b, regionRect(region));
 }
 
 QList<int> mismatchingRegions(const QImage& shown, const QImage& expected) {

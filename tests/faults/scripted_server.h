@@ -5,6 +5,7 @@
 
 #include "sim/base/unique_fd.h"
 
+#include <QMetaType>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -86,3 +87,6 @@ private:
 };
 
 } // namespace faults
+
+// A column type of the tests' data tables.
+Q_DECLARE_METATYPE(faults::Script)

@@ -6,6 +6,7 @@
 #include "document_text.h"
 #include "panel/panel_view.h"
 
+#include <QMetaType>
 #include <array>
 #include <string>
 #include <string_view>
@@ -45,3 +46,6 @@ using support::utf8;
 [[nodiscard]] std::string encoded(std::u32string_view text, const char* charset);
 
 } // namespace faults
+
+// A column type of the tests' data tables.
+Q_DECLARE_METATYPE(faults::RelayFaces)

@@ -25,9 +25,6 @@ using faults::RelayFaces;
 using faults::Script;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(faults::Script)
-Q_DECLARE_METATYPE(faults::RelayFaces)
-
 namespace {
 
 constexpr std::size_t mebibyte = std::size_t{1024} * 1024;

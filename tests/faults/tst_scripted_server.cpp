@@ -12,8 +12,6 @@
 
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(faults::Script)
-
 namespace {
 
 constexpr qint64 promptMs = 1000;

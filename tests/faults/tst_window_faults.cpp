@@ -28,9 +28,6 @@ using faults::RelayFaces;
 using faults::Script;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(faults::Script)
-Q_DECLARE_METATYPE(faults::RelayFaces)
-
 namespace {
 
 constexpr qint64 slackMs = 1500;

@@ -14,8 +14,6 @@
 
 using faults::RelayFaces;
 
-Q_DECLARE_METATYPE(faults::RelayFaces)
-
 namespace {
 
 QByteArray bytesOf(const std::string& bytes) {
