@@ -6,8 +6,8 @@
 // to a port that refuses.
 #include "baselines/plain_window.h"
 #include "baselines/raw_get.h"
-#include "device/device_request.h"
 #include "child_process.h"
+#include "device/device_request.h"
 #include "support/bench_options.h"
 #include "support/loopback_server.h"
 #include "support/module_answers.h"

@@ -8,6 +8,7 @@
 #include "baselines/plain_utf8.h"
 #include "device/body_decoding.h"
 #include "device/state_scanner.h"
+#include "document_text.h"
 #include "support/bench_options.h"
 #include "support/paired_times.h"
 #include "support/state_documents.h"
@@ -17,6 +18,8 @@
 #include <iostream>
 
 namespace {
+
+using support::codePoints;
 
 constexpr std::string_view contentType = "text/xml; charset=utf-8";
 
@@ -48,10 +51,6 @@ template <typename Sink> bool panelScan(std::string_view bytes, Sink&& sink) {
         sink(*name, *state);
     }
     return true;
-}
-
-std::u32string codePoints(const std::string& utf8) {
-    return QString::fromUtf8(utf8).toStdU32String();
 }
 
 // Both sides must find every relay's name and state, or the figure measures a failure.

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "adopting_http_server.h"
+#include "base/loopback_socket.h"
 #include "console_log.h"
 #include "document_encoding.h"
-#include "base/loopback_socket.h"
 #include "relay_bank.h"
 #include "stop_signal.h"
 

@@ -47,8 +47,8 @@ RelayEntries secondEntries() {
 std::string stateDocument(const RelayEntries& relays, std::size_t targetBytes) {
     std::vector<std::string> elements;
     for (std::size_t i = 0; i < relayCount; ++i) {
-        elements.push_back(sim::relayElement(static_cast<int>(i) + 1,
-                                             sim::RelayText{relays.at(i).name, std::to_string(relays.at(i).state)}));
+        elements.push_back(sim::relayElement(
+            static_cast<int>(i) + 1, sim::RelayText{relays.at(i).name, std::to_string(relays.at(i).state)}));
     }
     const std::size_t bare = sim::documentOf(elements).size();
     constexpr std::size_t minimumPad = 16;

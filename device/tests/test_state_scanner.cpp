@@ -129,6 +129,7 @@ std::vector<std::u32string> standardElements() {
 // The elements one a line; `before` comes ahead of <CurrentState>.
 std::u32string documentOf(const std::vector<std::u32string>& elements, const std::u32string& before = {}) {
     std::vector<std::string> texts;
+    texts.reserve(elements.size());
     for (const auto& element : elements) {
         texts.push_back(utf8(element));
     }
@@ -167,7 +168,8 @@ std::u32string asciiCase(std::u32string text, bool upper) {
 // character position (1-based).
 std::u32string paddingPuttingRelay1StateAt(std::size_t position, char32_t fill = U'x') {
     const std::u32string relay1Head = U"<Relay1><Name>" + standard(1).name + U"</Name><State>";
-    const std::size_t bare = documentOf(standardElements(), comment(U"")).find(relay1Head) + relay1Head.size() + 1;
+    const std::size_t bare =
+        documentOf(standardElements(), comment(U"")).find(relay1Head) + relay1Head.size() + 1;
     return comment(repeated(fill, position - bare));
 }
 

@@ -42,8 +42,7 @@ LoopbackSocket bindToLoopback(std::uint16_t port, const SocketOptions& options) 
         return failed();
     }
     const int yes = 1;
-    if (options.reuseAddress &&
-        ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) {
+    if (options.reuseAddress && ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) {
         return failed();
     }
     if (options.noDelay && ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes) != 0) {

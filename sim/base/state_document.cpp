@@ -52,7 +52,10 @@ std::string relayElement(int relay, const RelayText& text) {
 
 std::string documentHead(const DocumentLayout& layout) {
     std::string head = R"(<?xml version="1.0" encoding=")";
-    return head.append(layout.encodingLabel).append("\"?>\n").append(layout.prelude).append("<CurrentState>\n");
+    return head.append(layout.encodingLabel)
+        .append("\"?>\n")
+        .append(layout.prelude)
+        .append("<CurrentState>\n");
 }
 
 std::string documentOf(std::span<const std::string> elements, const DocumentLayout& layout) {

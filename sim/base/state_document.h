@@ -40,7 +40,8 @@ struct DocumentLayout {
 // The module's answer as UTF-8 text: an XML declaration naming the encoding label, then <CurrentState>
 // holding the elements in order, one a line. stateDocument makes the elements of relays 1 … 16;
 // documentOf takes them ready-made, so that a test can leave one out, change one or put text between.
-[[nodiscard]] std::string documentOf(std::span<const std::string> elements, const DocumentLayout& layout = {});
+[[nodiscard]] std::string documentOf(std::span<const std::string> elements,
+                                     const DocumentLayout& layout = {});
 // The text before the first element, for a document that is to be cut short.
 [[nodiscard]] std::string documentHead(const DocumentLayout& layout = {});
 [[nodiscard]] std::string stateDocument(std::span<const RelayText, relayCount> relays,

@@ -43,7 +43,8 @@ void TestSimCommands::switching_data() {
                              << QList<int>{1, 10, 16};
     QTest::newRow("on then off") << none << QStringLiteral("Relay5=1&Relay5=0") << QList<int>{};
     // Every field counts, in order, also one that repeats an earlier one letter for letter.
-    QTest::newRow("on, off, on again") << none << QStringLiteral("Relay5=1&Relay5=0&Relay5=1") << QList<int>{5};
+    QTest::newRow("on, off, on again")
+        << none << QStringLiteral("Relay5=1&Relay5=0&Relay5=1") << QList<int>{5};
     QTest::newRow("mixed with other keys") << none << QStringLiteral("Foo=1&Relay2=1&x") << QList<int>{2};
     QTest::newRow("grayed value ignored") << fiveOn << QStringLiteral("Relay5=2") << QList<int>{5};
     QTest::newRow("word value ignored") << none << QStringLiteral("Relay5=on") << QList<int>{};

@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-PanelProcess::PanelProcess(const QString& display)
-    : display_(display) {}
+PanelProcess::PanelProcess(QString display)
+    : display_(std::move(display)) {}
 
 PanelProcess::~PanelProcess() {
     stop();

@@ -12,7 +12,7 @@
 class PanelProcess {
 public:
     // display: ":N".
-    explicit PanelProcess(const QString& display);
+    explicit PanelProcess(QString display);
     ~PanelProcess();
     PanelProcess(const PanelProcess&) = delete;
     PanelProcess& operator=(const PanelProcess&) = delete;

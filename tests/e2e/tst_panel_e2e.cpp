@@ -55,7 +55,8 @@ const QRect statusLabelRect = layout::windowRect(layout::statusLabel);
 QStringList simArguments() {
     QStringList arguments{QStringLiteral("--password"), password};
     for (std::size_t i = 0; i < startsOn.size(); ++i) {
-        arguments << QStringLiteral("--state") << QStringLiteral("%1=%2").arg(i + 1).arg(startsOn.at(i) ? 1 : 0);
+        arguments << QStringLiteral("--state")
+                  << QStringLiteral("%1=%2").arg(i + 1).arg(startsOn.at(i) ? 1 : 0);
     }
     return arguments;
 }

@@ -72,9 +72,11 @@ std::optional<std::string> findProgram(const std::string& program) {
     while (true) {
         const auto colon = directories.find(':');
         const std::string_view directory = directories.substr(0, colon);
-        const std::string candidate = (directory.empty() ? std::string(".") : std::string(directory)) + "/" + program;
+        const std::string candidate =
+            (directory.empty() ? std::string(".") : std::string(directory)) + "/" + program;
         struct stat file {};
-        if (::stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+        if (::stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
         if (colon == std::string_view::npos) {
@@ -124,15 +126,16 @@ int streamTarget(Stream stream, const ChildSetup& setup, bool forErrors) {
 
 // The forked child: streams, the passed descriptor, the directory, then the program. On failure the
 // reason goes up the status pipe.
-[[noreturn]] void becomeChild(const std::string& program, const SpawnOptions& options, const ChildSetup& setup,
-                              int statusWrite, pid_t parent) {
+[[noreturn]] void becomeChild(const std::string& program, const SpawnOptions& options,
+                              const ChildSetup& setup, int statusWrite, pid_t parent) {
     int failure = 0;
     if (options.diesWithParent && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) {
         ::_exit(127); // the parent has already gone
     }
     const int output = streamTarget(options.output, setup, false);
     const int errors = streamTarget(options.errors, setup, true);
-    if (::dup2(setup.nullDevice.get(), STDIN_FILENO) < 0 || (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0) ||
+    if (::dup2(setup.nullDevice.get(), STDIN_FILENO) < 0 ||
+        (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0) ||
         (errors >= 0 && ::dup2(errors, STDERR_FILENO) < 0)) {
         failure = errno;
     }

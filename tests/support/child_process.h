@@ -43,9 +43,9 @@ class ChildProcess {
 public:
     // nullopt when the program cannot be started (the reason in *error when given). The program is
     // looked up in PATH when it has no '/'.
-    [[nodiscard]] static std::optional<ChildProcess>
-    start(const std::vector<std::string>& arguments, const SpawnOptions& options = {},
-          std::string* error = nullptr);
+    [[nodiscard]] static std::optional<ChildProcess> start(const std::vector<std::string>& arguments,
+                                                           const SpawnOptions& options = {},
+                                                           std::string* error = nullptr);
     ~ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;

@@ -22,9 +22,9 @@ UniqueFd connectToLoopback(std::uint16_t port, const ConnectOptions& options) {
             return {};
         }
     }
-    if (options.receiveBufferBytes > 0 && ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF,
-                                                       &options.receiveBufferBytes,
-                                                       sizeof options.receiveBufferBytes) != 0) {
+    if (options.receiveBufferBytes > 0 &&
+        ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &options.receiveBufferBytes,
+                     sizeof options.receiveBufferBytes) != 0) {
         return {};
     }
     const sockaddr_in address = sim::loopbackAddress(port);

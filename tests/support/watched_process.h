@@ -15,7 +15,7 @@
 #include <optional>
 
 struct WatchedProcessOptions {
-    QStringList environment; // "NAME=value" entries added to, or replacing, the test's own
+    QStringList environment;  // "NAME=value" entries added to, or replacing, the test's own
     QString workingDirectory; // empty: the test's
     bool mergeErrors = false; // standard error joins standard output
 };
@@ -32,7 +32,8 @@ public:
     WatchedProcess& operator=(const WatchedProcess&) = delete;
 
     // False, with errorString() set, when the program cannot be started. A running one is stopped first.
-    bool start(const QString& program, const QStringList& arguments, const WatchedProcessOptions& options = {});
+    bool start(const QString& program, const QStringList& arguments,
+               const WatchedProcessOptions& options = {});
     // SIGTERM, up to `grace` for the end, then SIGKILL; what it wrote by then is kept.
     void stop(std::chrono::milliseconds grace = std::chrono::seconds(5));
 
