@@ -3,6 +3,7 @@
 
 #include "drawn_text.h"
 #include "request_probe.h"
+#include "sim/base/state_document.h"
 #include "sim_process.h"
 #include "ui/form1.h"
 
@@ -21,38 +22,30 @@ namespace {
 const QString password = QStringLiteral("kq7zv");
 const QString stateQuery = QStringLiteral("GET /current_state.xml?pw=kq7zv&");
 
-struct ModuleRelay {
-    const char* name;  // as the module is told it
-    const char* shown; // as the panel shows it: the document's text, entities and all
-    bool on;
-};
+// The module: the simulator's default names but relay 9's, which holds an "&" that the document
+// carries as "&amp;" and the panel shows as it stands; four relays on.
+constexpr int ampersandRelay = 9;
+constexpr std::array<bool, 16> moduleOn{false, false, true, false, false, false, false, true,
+                                        false, false, true, false, false, false, false, true};
 
-constexpr std::array<ModuleRelay, 16> moduleRelays{{
-    {"Pump", "Pump", false},
-    {"Fan", "Fan", false},
-    {"Heater", "Heater", true},
-    {"Lights", "Lights", false},
-    {"Küche", "Küche", false},
-    {"Garage Door", "Garage Door", false},
-    {"Sprinkler", "Sprinkler", false},
-    {"Boiler", "Boiler", true},
-    {"R&D Lab", "R&amp;D Lab", false},
-    {"Ventilation", "Ventilation", false},
-    {"Alarm", "Alarm", true},
-    {"Gate", "Gate", false},
-    {"Fountain", "Fountain", false},
-    {"Pool Filter", "Pool Filter", false},
-    {"Workshop", "Workshop", false},
-    {"Attic Fan", "Attic Fan", true},
-}};
+bool startsOn(int relay) {
+    return moduleOn.at(static_cast<std::size_t>(relay - 1));
+}
+
+// As the panel shows it: the document's text, entities and all.
+QString shownName(int relay) {
+    if (relay == ampersandRelay) {
+        return QStringLiteral("R&amp;D Lab");
+    }
+    return QString::fromStdString(sim::defaultRelayNames().at(static_cast<std::size_t>(relay - 1)));
+}
 
 QStringList moduleArguments() {
-    QStringList arguments{QStringLiteral("--password"), password};
+    QStringList arguments{QStringLiteral("--password"), password, QStringLiteral("--name"),
+                          QStringLiteral("%1=R&D Lab").arg(ampersandRelay)};
     for (int relay = 1; relay <= 16; ++relay) {
-        const ModuleRelay& r = moduleRelays.at(static_cast<std::size_t>(relay - 1));
-        arguments << QStringLiteral("--name")
-                  << QStringLiteral("%1=%2").arg(relay).arg(QString::fromUtf8(r.name));
-        arguments << QStringLiteral("--state") << QStringLiteral("%1=%2").arg(relay).arg(r.on ? 1 : 0);
+        arguments << QStringLiteral("--state")
+                  << QStringLiteral("%1=%2").arg(relay).arg(startsOn(relay) ? 1 : 0);
     }
     return arguments;
 }
@@ -111,10 +104,9 @@ QStringList panelState(ui::Form1& form) {
 QStringList moduleState(int switched = 0, bool switchedTo = false) {
     QStringList lines;
     for (int relay = 1; relay <= 16; ++relay) {
-        const ModuleRelay& r = moduleRelays.at(static_cast<std::size_t>(relay - 1));
-        const bool on = relay == switched ? switchedTo : r.on;
+        const bool on = relay == switched ? switchedTo : startsOn(relay);
         const Qt::CheckState state = on ? Qt::Checked : Qt::Unchecked;
-        lines << QStringLiteral("%1 %2 %3").arg(relay).arg(QString::fromUtf8(r.shown)).arg(int(state));
+        lines << QStringLiteral("%1 %2 %3").arg(relay).arg(shownName(relay)).arg(int(state));
     }
     return lines;
 }
@@ -244,7 +236,7 @@ void TestForm1Module::unreachableModuleLeavesTheBoxes() {
     // The clicked box keeps the user's choice although the module never heard of it.
     QStringList expected = before;
     if (clickedRelay != 0) {
-        const bool wasOn = moduleRelays.at(static_cast<std::size_t>(clickedRelay - 1)).on;
+        const bool wasOn = startsOn(clickedRelay);
         expected = moduleState(clickedRelay, !wasOn);
     }
     QCOMPARE(panelState(form), expected);
