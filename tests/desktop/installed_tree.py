@@ -15,13 +15,14 @@ import urllib.request
 import xml.etree.ElementTree as ElementTree
 
 import manual_pages
-from processes import Simulator, Workspace
+from desktop_fixture import artifacts_workspace
+from processes import Simulator
 from rgb_image import RgbImage
+from window_layout import TITLE
 
 DESKTOP_ID = "quorvane-relays.desktop"
 METAINFO = "com.quorvane.relays.metainfo.xml"
 PROGRAMS = ("quorvane-relays", "relay-module-sim")
-TITLE = "Quorvane IP 16 Relays"
 ICON_SIZES = (32, 64)
 
 
@@ -51,7 +52,7 @@ def served_relay_names(simulator_path):
     password = urllib.parse.quote(os.environ["QUORVANE_DEFAULT_PASSWORD"], safe="")
     # No proxy: the simulator is on the loopback interface, whatever the environment says.
     opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-    with Workspace(os.environ.get("QUORVANE_ARTIFACTS")) as workspace, \
+    with artifacts_workspace() as workspace, \
             Simulator(workspace, simulator_path) as simulator, \
             opener.open(f"http://127.0.0.1:{simulator.port}/current_state.xml?pw={password}",
                         timeout=10) as answer:

@@ -9,25 +9,19 @@ relay switched through its accessibility action must send the module exactly wha
 sends.
 """
 
-import contextlib
 import os
 import sys
-import time
 import unittest
-import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import window_layout  # noqa: E402
-from processes import DbusSession, Panel, Simulator, Workspace, Xvfb  # noqa: E402
-from x_display import XDisplay  # noqa: E402
+from desktop_fixture import (SIM, AccessibilityTree, Desktop, ShownPanel,  # noqa: E402
+                             artifacts_workspace, wait_until)
+from processes import Simulator  # noqa: E402
 
-PANEL = os.environ["QUORVANE_PANEL"]
-SIM = os.environ["QUORVANE_SIM"]
 DEFAULT_ADDRESS = os.environ["QUORVANE_DEFAULT_ADDRESS"]
 DEFAULT_PASSWORD = os.environ["QUORVANE_DEFAULT_PASSWORD"]
-TITLE = "Quorvane IP 16 Relays"
-WAIT = 10.0
 
 PLACEHOLDERS = ["Check1", "Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check7",
                 "Check8", "Check9", "Check10", "Check11", "Check12", "Check13", "Check14", "Check15"]
@@ -40,43 +34,6 @@ SIM_OPTIONS = ["--password", PASSWORD, "--name", "1=Bore Pump", "--name", "7=R&D
 NAMES_AFTER_REFRESH = {1: "Bore Pump", 7: "R&amp;D", 9: "Küche ☀"}
 
 pyatspi = None  # imported once the test's own D-Bus session is in the environment
-
-
-def wait_until(condition, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
-
-
-class Tree:
-    """Looks things up in one application's accessibility tree, always reading afresh."""
-
-    def __init__(self, application):
-        self.application = application
-
-    def all(self, limit=200):
-        found, pending = [], [self.application]
-        while pending and len(found) < limit:
-            node = pending.pop(0)
-            node.clear_cache()
-            found.append(node)
-            pending.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-        return found
-
-    def find(self, role, name=None, description=None):
-        matches = [node for node in self.all() if node.getRole() == role
-                   and (name is None or node.name == name)
-                   and (description is None or node.description == description)]
-        if len(matches) != 1:
-            raise AssertionError(f"{len(matches)} accessibles with role {role}, name {name!r}, "
-                                 f"description {description!r}")
-        return matches[0]
-
-    def relay(self, number):
-        return self.find(pyatspi.ROLE_CHECK_BOX, description=f"Relay {number}")
 
 
 def states(node):
@@ -106,51 +63,16 @@ class PanelAccessibility(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         global pyatspi
-        cls.stack = contextlib.ExitStack()
-        try:
-            cls.workspace = cls.stack.enter_context(Workspace(os.environ.get("QUORVANE_ARTIFACTS")))
-            cls.xvfb = cls.stack.enter_context(Xvfb(cls.workspace))
-            cls.bus = cls.stack.enter_context(DbusSession(cls.workspace, cls.xvfb.display))
-            cls.bus.accessibility_bus_address()
-            os.environ["DBUS_SESSION_BUS_ADDRESS"] = cls.bus.address
-            os.environ["DISPLAY"] = cls.xvfb.display
-            # pyatspi wraps calls that libatspi has since renamed; that is its business, not ours.
-            warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi\b")
-            warnings.filterwarnings("ignore", category=ImportWarning)
-            import pyatspi as module
-            pyatspi = module
-        except BaseException:
-            cls.stack.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.close()
+        cls.workspace = cls.enterClassContext(artifacts_workspace())
+        cls.desktop = cls.enterClassContext(Desktop(cls.workspace, accessibility=True))
+        pyatspi = cls.desktop.pyatspi
 
     def setUp(self):
-        self.stack = contextlib.ExitStack()
-        self.addCleanup(self.stack.close)
-        self.sim = self.stack.enter_context(Simulator(self.workspace, SIM, *SIM_OPTIONS))
-        self.panel = self.stack.enter_context(
-            Panel(self.workspace, PANEL, self.xvfb.display, self.bus.address, accessible=True))
-        self.x = XDisplay(self.xvfb.display)
-        self.window = self.x.find_window(TITLE)
-        self.assertIsNotNone(self.window, "the panel's window did not appear")
-        self.tree = Tree(self.application())
-
-    def application(self):
-        desktop = pyatspi.Registry.getDesktop(0)
-
-        def ours():
-            for i in range(desktop.childCount):
-                child = desktop.getChildAtIndex(i)
-                if child is not None and child.get_process_id() == self.panel.pid:
-                    return child
-            return None
-
-        self.assertTrue(wait_until(lambda: ours() is not None and ours().childCount > 0),
-                        "the panel did not show up on the accessibility bus")
-        return ours()
+        self.sim = self.enterContext(Simulator(self.workspace, SIM, *SIM_OPTIONS))
+        self.panel = self.enterContext(ShownPanel(self.desktop, accessible=True))
+        self.x = self.desktop.x
+        self.window = self.panel.window
+        self.tree = AccessibilityTree(pyatspi, self.panel.pid)
 
     def point_at_simulator(self):
         """Types the port and password through EditableText and presses Refresh by its action."""
@@ -190,7 +112,7 @@ class PanelAccessibility(unittest.TestCase):
                     self.assertIn(action, [actions.getName(i) for i in range(actions.nActions)])
 
     def test_window_and_fields_read_as_shown(self):
-        frames = [node for node in self.tree.all() if node.name == TITLE]
+        frames = [node for node in self.tree.all() if node.name == window_layout.TITLE]
         self.assertEqual(len(frames), 1, "no accessible carries the window's title")
         self.assertEqual(text(self.tree.find(pyatspi.ROLE_TEXT, "IP")), DEFAULT_ADDRESS)
         self.assertEqual(text(self.tree.find(pyatspi.ROLE_TEXT, "Port")), "6363")

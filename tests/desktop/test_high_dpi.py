@@ -8,7 +8,6 @@ pictures instead of being the 1x ones drawn bigger. The same checks at scale 1 p
 Screenshots are kept in the artifacts directory as panel-1x.png and panel-2x.png.
 """
 
-import contextlib
 import os
 import sys
 import time
@@ -17,15 +16,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import window_layout  # noqa: E402
-from processes import DbusSession, Panel, Simulator, Workspace, Xvfb  # noqa: E402
+from desktop_fixture import SIM, Desktop, ShownPanel, artifacts_workspace  # noqa: E402
+from processes import Simulator  # noqa: E402
 from rgb_image import RgbImage  # noqa: E402
-from x_display import XDisplay  # noqa: E402
 
-PANEL = os.environ["QUORVANE_PANEL"]
-SIM = os.environ["QUORVANE_SIM"]
 ARTWORK = os.environ["QUORVANE_ARTWORK"]
 DEFAULT_PASSWORD = os.environ["QUORVANE_DEFAULT_PASSWORD"]
-TITLE = "Quorvane IP 16 Relays"
 
 # A picture drawn 1:1 matches its file to the sample; these bounds leave room for nothing else.
 MEAN_DIFFERENCE = 1.0
@@ -50,28 +46,14 @@ class AtScale:
 
     @classmethod
     def setUpClass(cls):
-        cls.stack = contextlib.ExitStack()
-        try:
-            workspace = cls.stack.enter_context(Workspace(os.environ.get("QUORVANE_ARTIFACTS")))
-            cls.workspace = workspace
-            # Room for the 2x window: there is no window manager, so it sits at the top left.
-            xvfb = cls.stack.enter_context(Xvfb(workspace, 1920, 1080))
-            bus = cls.stack.enter_context(DbusSession(workspace, xvfb.display))
-            cls.sim = cls.stack.enter_context(Simulator(workspace, SIM))
-            cls.panel = cls.stack.enter_context(
-                Panel(workspace, PANEL, xvfb.display, bus.address, scale=cls.scale,
-                      log_name=f"panel-{cls.scale}x.log"))
-            cls.x = XDisplay(xvfb.display)
-            cls.window = cls.x.find_window(TITLE)
-            if cls.window is None:
-                raise RuntimeError("the panel's window did not appear: " + cls.panel.log())
-        except BaseException:
-            cls.stack.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.close()
+        cls.workspace = cls.enterClassContext(artifacts_workspace())
+        # Room for the 2x window: there is no window manager, so it sits at the top left.
+        desktop = cls.enterClassContext(Desktop(cls.workspace, 1920, 1080))
+        cls.sim = cls.enterClassContext(Simulator(cls.workspace, SIM))
+        cls.panel = cls.enterClassContext(
+            ShownPanel(desktop, scale=cls.scale, log_name=f"panel-{cls.scale}x.log"))
+        cls.x = desktop.x
+        cls.window = cls.panel.window
 
     def screen_point(self, point):
         x, y, _, _ = self.x.geometry(self.window)

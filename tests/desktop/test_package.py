@@ -6,7 +6,6 @@ simulator): their control fields, their runtime dependencies, their files and do
 says of them, and the packaged programs at work once both are unpacked into one fresh directory (no
 chroot and no dpkg -i: the programs link only system libraries)."""
 
-import contextlib
 import gzip
 import os
 import re
@@ -17,9 +16,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import window_layout  # noqa: E402
-from installed_tree import TITLE, InstalledTree, TreeChecks, gzip_header_problems, run  # noqa: E402
-from processes import DbusSession, Panel, Workspace, Xvfb  # noqa: E402
-from x_display import XDisplay  # noqa: E402
+from desktop_fixture import Desktop, ShownPanel, artifacts_workspace  # noqa: E402
+from installed_tree import InstalledTree, TreeChecks, gzip_header_problems, run  # noqa: E402
 
 CPACK = os.environ["QUORVANE_CPACK"]
 BUILD_DIR = os.environ["QUORVANE_BUILD_DIR"]
@@ -91,33 +89,24 @@ class DebianPackages(TreeChecks, unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.stack = contextlib.ExitStack()
-        try:
-            work = cls.stack.enter_context(tempfile.TemporaryDirectory(prefix="quorvane-deb-"))
-            result = run(CPACK, "-G", "DEB", "-B", work, "--config",
-                         os.path.join(BUILD_DIR, "CPackConfig.cmake"), cwd=BUILD_DIR)
+        work = cls.enterClassContext(tempfile.TemporaryDirectory(prefix="quorvane-deb-"))
+        result = run(CPACK, "-G", "DEB", "-B", work, "--config",
+                     os.path.join(BUILD_DIR, "CPackConfig.cmake"), cwd=BUILD_DIR)
+        if result.returncode != 0:
+            raise RuntimeError("cpack failed: " + result.stdout + result.stderr)
+        cls.architecture = run("dpkg", "--print-architecture").stdout.strip()
+        cls.debs = {package: os.path.join(work, f"{package}_{VERSION}_{cls.architecture}.deb")
+                    for package in PACKAGES}
+        made = sorted(name for name in os.listdir(work) if name.endswith(".deb"))
+        if made != sorted(os.path.basename(deb) for deb in cls.debs.values()):
+            raise RuntimeError(f"cpack made {made}")
+        # Both in one directory, as a system with both installed has them.
+        cls.root = os.path.join(work, "root")
+        for deb in cls.debs.values():
+            result = run("dpkg-deb", "-x", deb, cls.root)
             if result.returncode != 0:
-                raise RuntimeError("cpack failed: " + result.stdout + result.stderr)
-            cls.architecture = run("dpkg", "--print-architecture").stdout.strip()
-            cls.debs = {package: os.path.join(work, f"{package}_{VERSION}_{cls.architecture}.deb")
-                        for package in PACKAGES}
-            made = sorted(name for name in os.listdir(work) if name.endswith(".deb"))
-            if made != sorted(os.path.basename(deb) for deb in cls.debs.values()):
-                raise RuntimeError(f"cpack made {made}")
-            # Both in one directory, as a system with both installed has them.
-            cls.root = os.path.join(work, "root")
-            for deb in cls.debs.values():
-                result = run("dpkg-deb", "-x", deb, cls.root)
-                if result.returncode != 0:
-                    raise RuntimeError("dpkg-deb -x failed: " + result.stderr)
-            cls.tree = InstalledTree(os.path.join(cls.root, "usr"))
-        except BaseException:
-            cls.stack.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.stack.close()
+                raise RuntimeError("dpkg-deb -x failed: " + result.stderr)
+        cls.tree = InstalledTree(os.path.join(cls.root, "usr"))
 
     def field(self, package, name):
         result = run("dpkg-deb", "-f", self.debs[package], name)
@@ -225,14 +214,10 @@ class DebianPackages(TreeChecks, unittest.TestCase):
         self.assertEqual(os.listdir(self.root), ["usr"])
 
     def test_packaged_program_opens_its_window(self):
-        with Workspace(os.environ.get("QUORVANE_ARTIFACTS")) as workspace, Xvfb(workspace) as xvfb, \
-                DbusSession(workspace, xvfb.display) as bus, \
-                Panel(workspace, self.tree.path("bin", "quorvane-relays"), xvfb.display, bus.address,
-                      log_name="packaged-panel.log") as panel:
-            x = XDisplay(xvfb.display)
-            window = x.find_window(TITLE)
-            self.assertIsNotNone(window, "no window: " + panel.log())
-            self.assertEqual(x.geometry(window)[2:], window_layout.client_size())
+        with artifacts_workspace() as workspace, Desktop(workspace) as desktop, \
+                ShownPanel(desktop, self.tree.path("bin", "quorvane-relays"),
+                           log_name="packaged-panel.log") as panel:
+            self.assertEqual(desktop.x.geometry(panel.window)[2:], window_layout.client_size())
             self.assertTrue(panel.running())
 
 

@@ -16,13 +16,13 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from processes import Simulator, Workspace  # noqa: E402
+from desktop_fixture import SIM, artifacts_workspace  # noqa: E402
+from processes import Simulator  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 README = os.path.join(SOURCE_DIR, "README.md")
 BUILD_DIR = os.environ["QUORVANE_BUILD_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
-SIM = os.environ["QUORVANE_SIM"]
 CTEST = os.path.join(os.path.dirname(os.environ["QUORVANE_CMAKE"]), "ctest")
 
 LOG_LINE = r"127\.0\.0\.1:\d+ GET .*"
@@ -172,7 +172,7 @@ class ReadmeCommands(unittest.TestCase):
         """The sample log is what the simulator prints for those requests, but for the ports."""
         sample = [line for line in self.lines if re.fullmatch(LOG_LINE, line)]
         self.assertTrue(sample, "no request lines in the sample")
-        with Workspace(os.environ.get("QUORVANE_ARTIFACTS")) as workspace, \
+        with artifacts_workspace() as workspace, \
                 Simulator(workspace, SIM, port=0, log_secrets=False) as simulator:
             printed = []
             for line in sample:
@@ -187,7 +187,7 @@ class ReadmeCommands(unittest.TestCase):
     def check_curl(self, url):
         if os.environ["QUORVANE_DEFAULT_PASSWORD"] != "relay":
             self.skipTest("this build's simulator has another default password")
-        with Workspace(os.environ.get("QUORVANE_ARTIFACTS")) as workspace, \
+        with artifacts_workspace() as workspace, \
                 Simulator(workspace, SIM) as simulator:
             result = run("curl", "-sS", "--noproxy", "*", "--max-time", "10",
                          url.replace("127.0.0.1:6363", f"127.0.0.1:{simulator.port}"))

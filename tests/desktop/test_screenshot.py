@@ -12,94 +12,43 @@ read from the accessibility tree, not guessed from the pixels. When 127.0.0.1:63
 cannot start the simulator as scripts/run does, and skips (exit code 77) rather than use another port.
 """
 
-import contextlib
 import os
-import shutil
 import subprocess
 import sys
 import time
 import unittest
-import warnings
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import window_layout  # noqa: E402
-from processes import DbusSession, Panel, PortTaken, Simulator, Workspace, Xvfb  # noqa: E402
+from desktop_fixture import (SIM, AccessibilityTree, Desktop, ShownPanel,  # noqa: E402
+                             artifacts_workspace, wait_until)
+from processes import PortTaken, Simulator  # noqa: E402
 from rgb_image import RgbImage  # noqa: E402
-from x_display import XDisplay  # noqa: E402
 
-PANEL = os.environ["QUORVANE_PANEL"]
-SIM = os.environ["QUORVANE_SIM"]
 DOCS_SCREENSHOT = os.environ["QUORVANE_DOCS_SCREENSHOT"]
 UPDATE = os.environ.get("QUORVANE_UPDATE_SCREENSHOT") == "1"
-TITLE = "Quorvane IP 16 Relays"
 SCRIPTS_RUN_PORT = 6363
 SKIP_RETURN_CODE = 77
-WAIT = 10.0
 
 pyatspi = None  # imported once the test's own D-Bus session is in the environment
-
-
-def wait_until(condition, timeout=WAIT, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(interval)
-    return condition()
-
-
-def accessibles(application, limit=200):
-    found, pending = [], [application]
-    while pending and len(found) < limit:
-        node = pending.pop(0)
-        node.clear_cache()
-        found.append(node)
-        pending.extend(node.getChildAtIndex(i) for i in range(node.childCount))
-    return found
 
 
 class ReadmeScreenshot(unittest.TestCase):
     def setUp(self):
         global pyatspi
-        self.stack = contextlib.ExitStack()
-        self.addCleanup(self.stack.close)
-        self.workspace = self.stack.enter_context(Workspace(os.environ.get("QUORVANE_ARTIFACTS")))
+        self.workspace = self.enterContext(artifacts_workspace())
         try:
-            self.sim = self.stack.enter_context(
+            self.sim = self.enterContext(
                 Simulator(self.workspace, SIM, port=SCRIPTS_RUN_PORT, log_secrets=False))
         except PortTaken as taken:
             self.skipTest(f"port {SCRIPTS_RUN_PORT} on 127.0.0.1, where scripts/run starts the "
                           f"simulator, is taken by another program: {taken}")
-        xvfb = self.stack.enter_context(Xvfb(self.workspace))
-        bus = self.stack.enter_context(DbusSession(self.workspace, xvfb.display))
-        bus.accessibility_bus_address()
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.address
-        os.environ["DISPLAY"] = xvfb.display
-        # pyatspi wraps calls that libatspi has since renamed; that is its business, not ours.
-        warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi\b")
-        warnings.filterwarnings("ignore", category=ImportWarning)
-        import pyatspi as module
-        pyatspi = module
-        self.panel = self.stack.enter_context(
-            Panel(self.workspace, PANEL, xvfb.display, bus.address, accessible=True))
-        self.x = XDisplay(xvfb.display)
-        self.window = self.x.find_window(TITLE)
-        self.assertIsNotNone(self.window, "the panel's window did not appear: " + self.panel.log())
-
-    def application(self):
-        desktop = pyatspi.Registry.getDesktop(0)
-
-        def ours():
-            for i in range(desktop.childCount):
-                child = desktop.getChildAtIndex(i)
-                if child is not None and child.get_process_id() == self.panel.pid:
-                    return child
-            return None
-
-        self.assertTrue(wait_until(lambda: ours() is not None and ours().childCount > 0),
-                        "the panel did not show up on the accessibility bus")
-        return ours()
+        desktop = self.enterContext(Desktop(self.workspace, accessibility=True))
+        pyatspi = desktop.pyatspi
+        self.panel = self.enterContext(ShownPanel(desktop, accessible=True))
+        self.x = desktop.x
+        self.window = self.panel.window
 
     def focus_window(self):
         """Gives the window the keyboard focus, as a window manager does with a new window."""
@@ -111,9 +60,9 @@ class ReadmeScreenshot(unittest.TestCase):
         dx, dy = window_layout.centre("connectButton")
         self.x.click(x + dx, y + dy)
 
-    def answered(self, application):
+    def answered(self, tree):
         """True once the status line reads Success and every relay box has taken its name."""
-        nodes = accessibles(application)
+        nodes = tree.all()
         status = [node.name for node in nodes
                   if node.getRole() == pyatspi.ROLE_LABEL and node.description == "Status"]
         boxes = [node for node in nodes if node.getRole() == pyatspi.ROLE_CHECK_BOX]
@@ -133,14 +82,14 @@ class ReadmeScreenshot(unittest.TestCase):
         self.fail(f"the window kept changing for 10 s; last picture in {path}")
 
     def test_screenshot_matches_the_one_in_docs(self):
-        application = self.application()
+        tree = AccessibilityTree(pyatspi, self.panel.pid)
         self.focus_window()
         self.press_refresh()
         self.assertEqual(self.sim.next_request(), "/current_state.xml?pw=***&",
                          "Refresh did not reach the simulator with the default password")
-        self.assertTrue(wait_until(lambda: self.answered(application)),
+        self.assertTrue(wait_until(lambda: self.answered(tree)),
                         "the panel did not show Success and the relay names after Refresh")
-        boxes = [node for node in accessibles(application)
+        boxes = [node for node in tree.all()
                  if node.getRole() == pyatspi.ROLE_CHECK_BOX]
         checked = [box.name for box in boxes if pyatspi.STATE_CHECKED in box.getState().getStates()]
         self.assertEqual(checked, [], "scripts/run's simulator starts with every relay off")

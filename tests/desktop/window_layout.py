@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""Where the panel's window puts the controls these tests aim at, from its fixed layout in twips
-(15 to a pixel at 96 dots per inch), scaled to device pixels."""
+"""The panel's window as these tests find it: its title, and where it puts the controls they aim at,
+from its fixed layout in twips (15 to a pixel at 96 dots per inch), scaled to device pixels."""
 
+TITLE = "Quorvane IP 16 Relays"
 TWIPS_PER_PIXEL = 15
 CLIENT_TWIPS = (11490, 3675)
 
