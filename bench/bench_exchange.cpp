@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "device/device_request.h"
 #include "support/bench_options.h"
+#include "support/benchmark_program.h"
 #include "support/loopback_server.h"
 #include "support/module_answers.h"
 #include "support/paint_counter.h"
@@ -175,25 +176,13 @@ private:
                std::string(param);
     }
 
-    template <typename Panel, typename Baseline, typename Between = void (*)()>
-    void run(
-        benchmark::State& state, const std::string& key, Panel& panel, Baseline& baseline,
-        Between between = [] {}) {
-        const auto pairs = static_cast<std::size_t>(state.max_iterations);
-        for (std::size_t i = 0; i < std::min<std::size_t>(options_.warmUpPairs, pairs); ++i) {
-            between();
-            panel();
-            baseline();
-        }
-        bench::PairedTimes times(pairs);
-        for (auto _ : state) {
-            between();
-            times.measure(panel, baseline);
-        }
-        const bench::Figure figure = times.figure(key);
-        state.counters["panel_us"] = figure.panelMedian;
-        state.counters["base_us"] = figure.baselineMedian;
-        state.counters["ratio"] = figure.baselineMedian > 0 ? figure.panelMedian / figure.baselineMedian : 0;
+    template <typename Panel, typename Baseline, typename Between = bench::NothingBetween>
+    void run(benchmark::State& state, const std::string& key, Panel& panel, Baseline& baseline,
+             Between between = {}) {
+        // No more warm-up pairs than timed ones.
+        const std::size_t warmUpPairs =
+            std::min<std::size_t>(options_.warmUpPairs, static_cast<std::size_t>(state.max_iterations));
+        const bench::Figure figure = bench::timePairs(state, key, warmUpPairs, panel, baseline, between);
         state.counters["panel_p99_us"] = figure.panelP99;
         state.counters["base_p99_us"] = figure.baselineP99;
         figures_.add(figure);
@@ -288,13 +277,8 @@ int main(int argc, char** argv) {
     // The figures are defined on the offscreen platform, with requests going straight to 127.0.0.1.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     bench::dropProxySettings();
-    const auto options = bench::takeOptions(argc, argv);
+    const auto options = bench::takeBenchmarkArguments(argc, argv);
     if (!options) {
-        std::cerr << bench::optionsHelp(argv[0]);
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
     }
     try {

@@ -10,6 +10,7 @@
 #include "device/state_scanner.h"
 #include "document_text.h"
 #include "support/bench_options.h"
+#include "support/benchmark_program.h"
 #include "support/paired_times.h"
 #include "support/state_documents.h"
 
@@ -74,25 +75,6 @@ bool bothRead(const std::string& document, const bench::RelayEntries& entries) {
     return true;
 }
 
-template <typename Panel, typename Baseline>
-void measure(benchmark::State& state, const std::string& key, const bench::BenchOptions& options,
-             bench::FigureFile& figures, const Panel& panel, const Baseline& baseline) {
-    const auto pairs = static_cast<std::size_t>(state.max_iterations);
-    for (std::size_t i = 0; i < options.warmUpPairs; ++i) {
-        panel();
-        baseline();
-    }
-    bench::PairedTimes times(pairs);
-    for (auto _ : state) {
-        times.measure(panel, baseline);
-    }
-    const bench::Figure figure = times.figure(key);
-    state.counters["panel_us"] = figure.panelMedian;
-    state.counters["base_us"] = figure.baselineMedian;
-    state.counters["ratio"] = figure.baselineMedian > 0 ? figure.panelMedian / figure.baselineMedian : 0;
-    figures.add(figure);
-}
-
 void scanFigure(benchmark::State& state, const std::string& key, std::size_t bytes,
                 const bench::BenchOptions& options, bench::FigureFile& figures, bool& failed) {
     const bench::RelayEntries entries = bench::firstEntries();
@@ -114,7 +96,7 @@ void scanFigure(benchmark::State& state, const std::string& key, std::size_t byt
         benchmark::DoNotOptimize(bench::plainScan(document, text));
         benchmark::DoNotOptimize(text);
     };
-    measure(state, key, options, figures, panel, baseline);
+    figures.add(bench::timePairs(state, key, options.warmUpPairs, panel, baseline));
 }
 
 // Both decoders must give the same text, or the figure compares different work.
@@ -135,19 +117,15 @@ void decodeFigure(benchmark::State& state, const bench::BenchOptions& options, b
         benchmark::DoNotOptimize(bench::decodeUtf8(document, text));
         benchmark::DoNotOptimize(text);
     };
-    measure(state, std::string(decodeDocument.key), options, figures, panel, baseline);
+    figures.add(
+        bench::timePairs(state, std::string(decodeDocument.key), options.warmUpPairs, panel, baseline));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto options = bench::takeOptions(argc, argv);
+    const auto options = bench::takeBenchmarkArguments(argc, argv);
     if (!options) {
-        std::cerr << bench::optionsHelp(argv[0]);
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
     }
     bench::FigureFile figures;
