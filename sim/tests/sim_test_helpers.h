@@ -3,8 +3,8 @@
 
 #pragma once
 
-// Shared by the simulator's tests: a plain HTTP client for a running simulator and a strict reader
-// for its state document.
+// Shared by the simulator's tests: a plain HTTP client for a running simulator, one request to a
+// simulator just started, and a strict reader for its state document.
 
 #include "sim_process.h"
 
@@ -15,6 +15,7 @@
 #include <httplib.h>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace simtest {
 
@@ -36,6 +37,27 @@ inline httplib::Client clientFor(const SimProcess& sim, std::chrono::millisecond
     // Targets go out exactly as written, as the panel sends them.
     client.set_url_encode(false);
     return client;
+}
+
+// What one GET brought back from a simulator just started, and how long it took to come.
+struct FirstAnswer {
+    httplib::Result result;
+    std::chrono::milliseconds took;
+};
+
+// Starts sim and GETs target from it with a fresh client; took covers the request alone. nullopt, with
+// the reason in sim.errorString(), when the simulator does not start.
+inline std::optional<FirstAnswer> startAndGet(SimProcess& sim, const std::string& target,
+                                              std::chrono::milliseconds readTimeout = 5s) {
+    if (!sim.start()) {
+        return std::nullopt;
+    }
+    auto client = clientFor(sim, readTimeout);
+    const auto sent = std::chrono::steady_clock::now();
+    auto result = client.Get(target);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    return FirstAnswer{std::move(result), took};
 }
 
 struct DocumentRelay {

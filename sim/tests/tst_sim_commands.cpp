@@ -134,9 +134,9 @@ void TestSimCommands::password() {
     QFETCH(int, status);
 
     SimProcess sim(arguments);
-    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    auto client = clientFor(sim);
-    const auto result = client.Get(target.toStdString());
+    const auto answer = startAndGet(sim, target.toStdString());
+    QVERIFY2(answer, qPrintable(sim.errorString()));
+    const httplib::Result& result = answer->result;
     QVERIFY(result);
     QCOMPARE(result->status, status);
     const QString contentType = QString::fromStdString(result->get_header_value("Content-Type"));
@@ -176,9 +176,9 @@ void TestSimCommands::otherPaths() {
     QFETCH(QString, target);
 
     SimProcess sim;
-    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    auto client = clientFor(sim);
-    const auto result = client.Get(target.toStdString());
+    const auto answer = startAndGet(sim, target.toStdString());
+    QVERIFY2(answer, qPrintable(sim.errorString()));
+    const httplib::Result& result = answer->result;
     QVERIFY(result);
     QCOMPARE(result->status, 404);
     QVERIFY(QString::fromStdString(result->get_header_value("Content-Type"))

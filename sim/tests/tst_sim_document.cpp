@@ -35,9 +35,9 @@ void TestSimDocument::initTestCase() {
 
 void TestSimDocument::documentShape() {
     SimProcess sim;
-    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    auto client = clientFor(sim);
-    const auto result = client.Get(stateQuery(defaultPassword));
+    const auto answer = startAndGet(sim, stateQuery(defaultPassword));
+    QVERIFY2(answer, qPrintable(sim.errorString()));
+    const httplib::Result& result = answer->result;
     QVERIFY(result);
     QCOMPARE(result->status, 200);
     QCOMPARE(QString::fromStdString(result->get_header_value("Content-Type")),
@@ -106,9 +106,9 @@ void TestSimDocument::nameOption() {
     QFETCH(QByteArray, served);
 
     SimProcess sim({QStringLiteral("--name"), QStringLiteral("%1=%2").arg(relay).arg(name)});
-    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    auto client = clientFor(sim);
-    const auto result = client.Get(stateQuery(defaultPassword));
+    const auto answer = startAndGet(sim, stateQuery(defaultPassword));
+    QVERIFY2(answer, qPrintable(sim.errorString()));
+    const httplib::Result& result = answer->result;
     QVERIFY(result);
     const QByteArray expected = "<Relay" + QByteArray::number(relay) + "><Name>" + served + "</Name>";
     QVERIFY2(QByteArray::fromStdString(result->body).contains(expected), result->body.c_str());

@@ -21,8 +21,8 @@ private slots:
     void delay_data();
     void delay();
     void closedConnection();
+    void hangingConnection_data();
     void hangingConnection();
-    void hangEndsAfterHangTime();
 
 private:
     QTemporaryDir dir_;
@@ -131,14 +131,11 @@ void TestSimFaults::delay() {
     QFETCH(int, status);
 
     SimProcess sim(arguments);
-    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    auto client = clientFor(sim);
-    QElapsedTimer timer;
-    timer.start();
-    const auto result = client.Get(target.toStdString());
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY(result);
-    QCOMPARE(result->status, status);
+    const auto answer = startAndGet(sim, target.toStdString());
+    QVERIFY2(answer, qPrintable(sim.errorString()));
+    QVERIFY(answer->result);
+    QCOMPARE(answer->result->status, status);
+    const qint64 elapsed = answer->took.count();
     QVERIFY2(elapsed >= 390 && elapsed < 3000,
              qPrintable(QStringLiteral("answered after %1 ms").arg(elapsed)));
 }
@@ -160,30 +157,39 @@ void TestSimFaults::closedConnection() {
     QCOMPARE(sim.requestLog(0), QStringList{});
 }
 
-void TestSimFaults::hangingConnection() {
-    SimProcess sim({QStringLiteral("--hang")});
-    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    auto client = clientFor(sim, 1s);
-    QElapsedTimer timer;
-    timer.start();
-    const auto result = client.Get(stateQuery(defaultPassword));
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY2(!result, "the hanging simulator answered");
-    QCOMPARE(result.error(), httplib::Error::Read);
-    QVERIFY2(elapsed >= 950 && elapsed < 4000,
-             qPrintable(QStringLiteral("gave up after %1 ms").arg(elapsed)));
+void TestSimFaults::hangingConnection_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<std::chrono::milliseconds>("readTimeout");
+    QTest::addColumn<bool>("clientGivesUp"); // the client's read time-out ends the wait, not the simulator
+    QTest::addColumn<qint64>("earliestMs");
+    QTest::addColumn<qint64>("latestMs");
+
+    const QString hang = QStringLiteral("--hang");
+    QTest::newRow("until the client gives up")
+        << QStringList{hang} << 1000ms << true << qint64{950} << qint64{4000};
+    QTest::newRow("closed after the hang time")
+        << QStringList{hang, QStringLiteral("--hang-ms"), QStringLiteral("300")} << 10000ms << false
+        << qint64{250} << qint64{3000};
 }
 
-void TestSimFaults::hangEndsAfterHangTime() {
-    SimProcess sim({QStringLiteral("--hang"), QStringLiteral("--hang-ms"), QStringLiteral("300")});
-    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    auto client = clientFor(sim, 10s);
-    QElapsedTimer timer;
-    timer.start();
-    const auto result = client.Get(stateQuery(defaultPassword));
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY2(!result, "the hanging simulator answered");
-    QVERIFY2(elapsed >= 250 && elapsed < 3000, qPrintable(QStringLiteral("closed after %1 ms").arg(elapsed)));
+void TestSimFaults::hangingConnection() {
+    QFETCH(QStringList, arguments);
+    QFETCH(std::chrono::milliseconds, readTimeout);
+    QFETCH(bool, clientGivesUp);
+    QFETCH(qint64, earliestMs);
+    QFETCH(qint64, latestMs);
+
+    SimProcess sim(arguments);
+    const auto answer = startAndGet(sim, stateQuery(defaultPassword), readTimeout);
+    QVERIFY2(answer, qPrintable(sim.errorString()));
+    QVERIFY2(!answer->result, "the hanging simulator answered");
+    if (clientGivesUp) {
+        QCOMPARE(answer->result.error(), httplib::Error::Read);
+    }
+    const qint64 elapsed = answer->took.count();
+    const QString ended =
+        clientGivesUp ? QStringLiteral("gave up after %1 ms") : QStringLiteral("closed after %1 ms");
+    QVERIFY2(elapsed >= earliestMs && elapsed < latestMs, qPrintable(ended.arg(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(TestSimFaults)

@@ -58,9 +58,9 @@ void TestSimPanelScan::panelScan() {
     QFETCH(RelayNames, names);
 
     SimProcess sim(arguments);
-    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    auto client = clientFor(sim);
-    const auto result = client.Get(stateQuery(defaultPassword, command.toStdString()));
+    const auto answer = startAndGet(sim, stateQuery(defaultPassword, command.toStdString()));
+    QVERIFY2(answer, qPrintable(sim.errorString()));
+    const httplib::Result& result = answer->result;
     QVERIFY(result);
     QCOMPARE(result->status, 200);
 
