@@ -1,18 +1,65 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-# quorvane_add_test(<name> SOURCES <files...> LIBRARIES <targets...> [LABELS <labels...>] [TIMEOUT <s>])
-# One Qt Test executable per unit, run by CTest without a display.
+# Every CTest test of the project is declared here, by quorvane_add_test.
+
+# Python drivers run with Debian's python3, whatever python3 comes first on PATH: it is the one that
+# has the accessibility bindings (pyatspi) the desktop tests use.
+find_program(QUORVANE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
+# quorvane_add_test(<name>
+#     SOURCES <files...> [LIBRARIES <targets...>] [DEFINITIONS <definitions...>]
+#   | PYTHON <arguments...>
+#   | COMMAND <command...>
+#     [LABELS <labels...>] [TIMEOUT <s>] [ENVIRONMENT <VAR=value...>] [SKIP_RETURN_CODE <code>]
+#     [WORKING_DIRECTORY <dir>])
+# One test, run by CTest without a display and stopped after TIMEOUT seconds (default 120), in one of
+# three kinds:
+# - SOURCES: a Qt Test executable <name>, built from the files with moc, on Qt's offscreen platform;
+# - PYTHON: Debian's python3 with the arguments (a driver script, or -m and modules), writing no
+#   bytecode into the source tree;
+# - COMMAND: any other command, run as it is.
+# ENVIRONMENT adds to what the kind sets; SKIP_RETURN_CODE is the exit code by which the test says it
+# skipped.
 function(quorvane_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;LABELS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test project_options ${ARG_LIBRARIES})
-    add_test(NAME ${name} COMMAND ${name})
+    cmake_parse_arguments(ARG "" "TIMEOUT;SKIP_RETURN_CODE;WORKING_DIRECTORY"
+        "SOURCES;LIBRARIES;DEFINITIONS;PYTHON;COMMAND;LABELS;ENVIRONMENT" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "quorvane_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
+
+    if(DEFINED ARG_SOURCES)
+        add_executable(${name} ${ARG_SOURCES})
+        target_link_libraries(${name} PRIVATE Qt6::Test project_options ${ARG_LIBRARIES})
+        target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+        # The test classes are QObjects: QTest runs their private slots.
+        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+        set(command ${name})
+        set(environment QT_QPA_PLATFORM=offscreen)
+    elseif(DEFINED ARG_PYTHON)
+        set(command ${QUORVANE_SYSTEM_PYTHON} ${ARG_PYTHON})
+        set(environment PYTHONDONTWRITEBYTECODE=1)
+    elseif(DEFINED ARG_COMMAND)
+        set(command ${ARG_COMMAND})
+        set(environment "")
+    else()
+        message(FATAL_ERROR "quorvane_add_test(${name}): SOURCES, PYTHON or COMMAND")
+    endif()
+    list(APPEND environment ${ARG_ENVIRONMENT})
+
+    if(ARG_WORKING_DIRECTORY)
+        add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+    else()
+        add_test(NAME ${name} COMMAND ${command})
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    set_tests_properties(${name} PROPERTIES
-        TIMEOUT ${ARG_TIMEOUT}
-        LABELS "${ARG_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    if(NOT environment STREQUAL "")
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+    if(DEFINED ARG_SKIP_RETURN_CODE)
+        set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
+    endif()
 endfunction()
