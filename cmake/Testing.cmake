@@ -1,7 +1,11 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-# Every CTest test of the project is declared here, by quorvane_add_test.
+# One rule names the tests: a test's source is tst_<unit>.cpp or tst_<unit>.py, and the target that
+# builds it and the CTest test that runs it are tst_<unit> after the unit it tests; a test with no
+# source of its own, or several, is named so after what it checks (tst_reuse_lint, tst_bench_exchange,
+# tst_bench_tools), and the runs of one program add what each does (tst_fuzz_body_scan_corpus).
+# quorvane_add_test declares every test but the fuzzer's, which quorvane_add_fuzzer in tests/fuzz declares.
 
 # Python drivers run with Debian's python3, whatever python3 comes first on PATH: it is the one that
 # has the accessibility bindings (pyatspi) the desktop tests use.
@@ -27,8 +31,14 @@ function(quorvane_add_test name)
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "quorvane_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
+    if(NOT name MATCHES "^tst_[a-z0-9_]+$")
+        message(FATAL_ERROR "quorvane_add_test(${name}): a test is called tst_<unit>")
+    endif()
 
     if(DEFINED ARG_SOURCES)
+        if(NOT "${name}.cpp" IN_LIST ARG_SOURCES)
+            message(FATAL_ERROR "quorvane_add_test(${name}): its tests are in ${name}.cpp")
+        endif()
         add_executable(${name} ${ARG_SOURCES})
         target_link_libraries(${name} PRIVATE Qt6::Test project_options ${ARG_LIBRARIES})
         target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})

@@ -67,4 +67,4 @@ void ComposeUrlTest::composesExactly() {
 }
 
 QTEST_GUILESS_MAIN(ComposeUrlTest)
-#include "test_compose_url.moc"
+#include "tst_compose_url.moc"

@@ -66,4 +66,4 @@ void ResponseHeadTest::followsTheHead() {
 }
 
 QTEST_APPLESS_MAIN(ResponseHeadTest)
-#include "test_response_head.moc"
+#include "tst_response_head.moc"

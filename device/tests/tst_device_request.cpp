@@ -497,4 +497,4 @@ void DeviceRequestTest::throwingStatusSinkStaysInside() {
 }
 
 QTEST_GUILESS_MAIN(DeviceRequestTest)
-#include "test_device_request.moc"
+#include "tst_device_request.moc"

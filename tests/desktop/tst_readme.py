@@ -40,8 +40,8 @@ COMMANDS = [
     (r"sudo cmake --install (?P<dir>\S+)\s.*--prefix ~/\.local.*", "check_install_command"),
     (r"\(cd (?P<dir>\S+) && cpack -G DEB\)", "check_cpack_command"),
     (r"sudo apt install (?P<debs>.+)", "check_package_names"),
-    (r"QT_SCALE_FACTOR=2 quorvane-relays", "the installed program at 2x: desktop_package starts the "
-                                           "installed panel, desktop_high_dpi the same binary at 2x"),
+    (r"QT_SCALE_FACTOR=2 quorvane-relays", "the installed program at 2x: tst_package starts the "
+                                           "installed panel, tst_high_dpi the same binary at 2x"),
     (r"QT_SCALE_FACTOR=2 (?P<dir>\S+)/app/quorvane-relays", "check_scaled_panel_path"),
     (r"(?P<dir>\S+)/sim/relay-module-sim --help", "check_simulator_help"),
     (r"man -l (?P<dir>\S+)/sim/relay-module-sim\.1\b.*", "check_manual_page"),
@@ -119,8 +119,7 @@ class ReadmeCommands(unittest.TestCase):
     def check_ctest_update_command(self, env, dir, test):
         self.assert_build_dir(dir)
         self.assertEqual(self.listed_tests("-R", f"^{test}$"), [test])
-        with open(os.path.join(SOURCE_DIR, "tests", "desktop", f"test_{test.split('_', 1)[1]}.py"),
-                  encoding="utf-8") as script:
+        with open(os.path.join(SOURCE_DIR, "tests", "desktop", f"{test}.py"), encoding="utf-8") as script:
             self.assertIn(env, script.read(), "the test does not read the variable the README sets")
 
     def check_build_presets(self, configure, build):
@@ -128,15 +127,15 @@ class ReadmeCommands(unittest.TestCase):
         self.assertIn(build, presets("build"))
 
     def check_install_command(self, dir):
-        # desktop_install runs `cmake --install <build> --prefix <fresh directory>` and checks the tree.
+        # tst_install runs `cmake --install <build> --prefix <fresh directory>` and checks the tree.
         self.assert_build_dir(dir)
-        self.assertEqual(self.listed_tests("-R", "^desktop_install$"), ["desktop_install"])
+        self.assertEqual(self.listed_tests("-R", "^tst_install$"), ["tst_install"])
 
     def check_cpack_command(self, dir):
-        # desktop_package runs cpack -G DEB with this build's CPack configuration.
+        # tst_package runs cpack -G DEB with this build's CPack configuration.
         self.assert_build_dir(dir)
         self.assertTrue(os.path.isfile(os.path.join(BUILD_DIR, "CPackConfig.cmake")))
-        self.assertEqual(self.listed_tests("-R", "^desktop_package$"), ["desktop_package"])
+        self.assertEqual(self.listed_tests("-R", "^tst_package$"), ["tst_package"])
 
     def check_package_names(self, debs):
         """The files named are what cpack makes: <package>_<this version>_<architecture>.deb."""
@@ -146,12 +145,12 @@ class ReadmeCommands(unittest.TestCase):
             self.assert_build_dir(os.path.dirname(path).removeprefix("./"))
 
     def check_scaled_panel_path(self, dir):
-        # desktop_high_dpi starts this very program with QT_SCALE_FACTOR=2 and measures its window.
+        # tst_high_dpi starts this very program with QT_SCALE_FACTOR=2 and measures its window.
         self.assert_build_dir(dir)
         self.assertTrue(os.access(os.environ["QUORVANE_PANEL"], os.X_OK))
         self.assertEqual(os.path.relpath(os.environ["QUORVANE_PANEL"], BUILD_DIR),
                          os.path.join("app", "quorvane-relays"))
-        self.assertEqual(self.listed_tests("-R", "^desktop_high_dpi$"), ["desktop_high_dpi"])
+        self.assertEqual(self.listed_tests("-R", "^tst_high_dpi$"), ["tst_high_dpi"])
 
     def check_simulator_help(self, dir):
         self.assert_build_dir(dir)

@@ -451,4 +451,4 @@ void StateScannerTest::stateText() {
 }
 
 QTEST_GUILESS_MAIN(StateScannerTest)
-#include "test_state_scanner.moc"
+#include "tst_state_scanner.moc"

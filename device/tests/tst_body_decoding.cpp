@@ -241,4 +241,4 @@ void BodyDecodingTest::decodes() {
 }
 
 QTEST_GUILESS_MAIN(BodyDecodingTest)
-#include "test_body_decoding.moc"
+#include "tst_body_decoding.moc"

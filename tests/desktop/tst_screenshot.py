@@ -113,7 +113,7 @@ class ReadmeScreenshot(unittest.TestCase):
             self.fail(f"the panel after Refresh ({path}, {shot.size}) differs from {DOCS_SCREENSHOT} "
                       f"({reference.size}): {differing} pixels differ. If the change is meant, look "
                       f"at it and update the picture with QUORVANE_UPDATE_SCREENSHOT=1 ctest "
-                      f"--test-dir {os.environ['QUORVANE_BUILD_DIR']} -R desktop_screenshot, then "
+                      f"--test-dir {os.environ['QUORVANE_BUILD_DIR']} -R tst_screenshot, then "
                       f"commit it.")
 
 
