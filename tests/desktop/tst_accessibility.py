@@ -23,9 +23,6 @@ from processes import Simulator  # noqa: E402
 DEFAULT_ADDRESS = os.environ["QUORVANE_DEFAULT_ADDRESS"]
 DEFAULT_PASSWORD = os.environ["QUORVANE_DEFAULT_PASSWORD"]
 
-PLACEHOLDERS = ["Check1", "Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check7",
-                "Check8", "Check9", "Check10", "Check11", "Check12", "Check13", "Check14", "Check15"]
-
 # What the simulator is told, and what its state document then carries. It writes names
 # XML-escaped, and the panel shows a name exactly as the document has it.
 PASSWORD = "k3yp4d"
@@ -98,7 +95,7 @@ class PanelAccessibility(unittest.TestCase):
             (pyatspi.ROLE_LABEL, "", "Status", {pyatspi.STATE_SHOWING}, None),
             (pyatspi.ROLE_IMAGE, "16 Relays", None, {pyatspi.STATE_SHOWING}, None),
         ] + [
-            (pyatspi.ROLE_CHECK_BOX, PLACEHOLDERS[n - 1], f"Relay {n}", focusable, "Toggle")
+            (pyatspi.ROLE_CHECK_BOX, window_layout.PLACEHOLDERS[n - 1], f"Relay {n}", focusable, "Toggle")
             for n in range(1, 17)
         ]
         for role, wanted_name, description, wanted_states, action in expected:

@@ -66,9 +66,8 @@ class ReadmeScreenshot(unittest.TestCase):
         status = [node.name for node in nodes
                   if node.getRole() == pyatspi.ROLE_LABEL and node.description == "Status"]
         boxes = [node for node in nodes if node.getRole() == pyatspi.ROLE_CHECK_BOX]
-        placeholders = {f"Check{n}" for n in range(1, 16)}
         return (status == ["Success"] and len(boxes) == 16
-                and not any(box.name in placeholders for box in boxes))
+                and not any(box.name in window_layout.PLACEHOLDERS for box in boxes))
 
     def steady_screenshot(self, path):
         """The window once two pictures taken a moment apart agree: the last paint is done."""

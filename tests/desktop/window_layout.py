@@ -5,6 +5,10 @@
 from its fixed layout in twips (15 to a pixel at 96 dots per inch), scaled to device pixels."""
 
 TITLE = "Quorvane IP 16 Relays"
+
+# The relay boxes' captions before the first Refresh, relay 1 to 16: Check1 twice, then Check N-1.
+PLACEHOLDERS = ["Check1", "Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check7",
+                "Check8", "Check9", "Check10", "Check11", "Check12", "Check13", "Check14", "Check15"]
 TWIPS_PER_PIXEL = 15
 CLIENT_TWIPS = (11490, 3675)
 

@@ -117,7 +117,7 @@ void TestForm1Start::titleAndName() {
 void TestForm1Start::captionsAtStart_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    // The window description numbers the placeholders from Check1 twice over: relays 1 and 2 read
+    // The placeholders are numbered from Check1 twice over: relays 1 and 2 read
     // "Check1", every later relay N reads "Check" N-1. Held against that rule rather than a copy of the
     // layout table, so that the table itself is checked.
     for (int relay = 1; relay <= 16; ++relay) {
