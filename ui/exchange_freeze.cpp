@@ -42,7 +42,7 @@ bool isUserInput(const QEvent& event) {
 } // namespace
 
 ExchangeFreeze::ExchangeFreeze(Now now)
-    : now_(now ? std::move(now) : Now(&FrozenInputRule::Clock::now)) {
+    : now_(std::move(now)) {
     if (QCoreApplication* application = QCoreApplication::instance()) {
         application->installEventFilter(this);
     }

@@ -63,7 +63,7 @@ ROWS = (
     Row("refused", "Refused connection", Ratio(1.2, under=(2000, "us"))),
     Row("scan_2k", "Scan, 2 KB document", Ratio(1.5)),
     Row("scan_32k", "Scan, 32 KB document", Ratio(1.5)),
-    Row("decode_2k", "Decoding, 2 KB UTF-8 document, against a hand-written decoder", Ratio(1.0)),
+    Row("decode_2k", "Decoding, 2 KB UTF-8 document, vs a plain decoder", Ratio(1.0)),
     Row("startup_wall_offscreen", "Start-up wall time, offscreen", Ratio(1.05)),
     Row("startup_instructions", "  instructions to first paint, offscreen (callgrind)", Info()),
     Row("startup_rss_offscreen", "Start-up peak RSS, offscreen", Ratio(1.05)),

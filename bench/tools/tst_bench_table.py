@@ -50,7 +50,7 @@ FULL_RUN_TABLE = (
     "Refused connection                                      94.7 us      91.6 us   1.034x     155.6 us     148.2 us <= 1.2x, < 2000 us yes",
     "Scan, 2 KB document                                      3.0 us       4.5 us   0.660x       3.5 us       5.2 us <= 1.5x            yes",
     "Scan, 32 KB document                                    16.7 us      40.9 us   0.410x      40.0 us      66.4 us <= 1.5x            yes",
-    "Decoding, 2 KB UTF-8 document, against a hand-written decoder       0.7 us       1.0 us   0.666x       0.9 us       1.2 us <= 1.0x            yes",
+    "Decoding, 2 KB UTF-8 document, vs a plain decoder        0.7 us       1.0 us   0.666x       0.9 us       1.2 us <= 1.0x            yes",
     "Start-up wall time, offscreen                           34.7 ms      33.9 ms   1.026x      52.3 ms      53.0 ms <= 1.05x           yes",
     "  instructions to first paint, offscreen (callgrind)     89.2M Ir     85.5M Ir   1.043x            -            - (info)             -",
     "Start-up peak RSS, offscreen                           34.0 MiB     33.7 MiB   1.009x     34.2 MiB     33.9 MiB <= 1.05x           yes",

@@ -12,6 +12,7 @@ left, also when it fails half-way through starting."""
 import contextlib
 import os
 import time
+import urllib.request
 import warnings
 
 from processes import DbusSession, Panel, Workspace, Xvfb
@@ -31,6 +32,13 @@ def wait_until(condition, timeout=WAIT, interval=0.05):
             return True
         time.sleep(interval)
     return condition()
+
+
+def fetch(url, timeout=10):
+    """The body of a GET on the loopback interface, with no proxy whatever the environment says."""
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    with opener.open(url, timeout=timeout) as answer:
+        return answer.read()
 
 
 def artifacts_workspace():

@@ -11,11 +11,10 @@ import os
 import re
 import subprocess
 import urllib.parse
-import urllib.request
 import xml.etree.ElementTree as ElementTree
 
 import manual_pages
-from desktop_fixture import artifacts_workspace
+from desktop_fixture import artifacts_workspace, fetch
 from processes import Simulator
 from rgb_image import RgbImage
 from window_layout import TITLE
@@ -50,13 +49,9 @@ def gzip_header_problems(path):
 def served_relay_names(simulator_path):
     """(number, name) of each relay in the state document a freshly started simulator serves."""
     password = urllib.parse.quote(os.environ["QUORVANE_DEFAULT_PASSWORD"], safe="")
-    # No proxy: the simulator is on the loopback interface, whatever the environment says.
-    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-    with artifacts_workspace() as workspace, \
-            Simulator(workspace, simulator_path) as simulator, \
-            opener.open(f"http://127.0.0.1:{simulator.port}/current_state.xml?pw={password}",
-                        timeout=10) as answer:
-        document = ElementTree.fromstring(answer.read())
+    with artifacts_workspace() as workspace, Simulator(workspace, simulator_path) as simulator:
+        document = ElementTree.fromstring(
+            fetch(f"http://127.0.0.1:{simulator.port}/current_state.xml?pw={password}"))
     return [(int(relay.tag.removeprefix("Relay")), relay.findtext("Name")) for relay in document]
 
 

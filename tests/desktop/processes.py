@@ -68,6 +68,11 @@ class Process:
     def running(self):
         return self.popen.poll() is None
 
+    def log(self):
+        """What the process wrote to its standard error so far."""
+        with open(self._log.name, "rb") as log:
+            return log.read().decode(errors="replace")
+
     def stop(self):
         self.end_group()
         self.close_pipes()
@@ -224,9 +229,7 @@ class Simulator(Process):
             return None
         if self.popen.returncode != 1:
             return None
-        with open(self._log.name, "rb") as log:
-            lines = log.read().decode(errors="replace").splitlines()
-        return next((line for line in lines if "cannot listen on" in line), None)
+        return next((line for line in self.log().splitlines() if "cannot listen on" in line), None)
 
     def _read(self):
         for raw in self.popen.stdout:
@@ -235,9 +238,8 @@ class Simulator(Process):
     def next_request(self, timeout=10.0):
         """The target of the next "ADDRESS:PORT GET <target>" line, or None when none came in time. A line
         of another shape comes back whole, so that the comparison that follows shows it."""
-        try:
-            line = self._lines.get(timeout=timeout)
-        except queue.Empty:
+        line = self.next_line(timeout)
+        if line is None:
             return None
         match = re.fullmatch(r"\S+:\d+ GET (.*)", line)
         return match.group(1) if match else line
@@ -272,7 +274,3 @@ class Panel(Process):
         if accessible:
             env.update({"QT_ACCESSIBILITY": "1", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         super().__init__([path], env, workspace.file(log_name))
-
-    def log(self):
-        with open(self._log.name, "rb") as log:
-            return log.read().decode(errors="replace")

@@ -107,18 +107,27 @@ class DebianPackages(TreeChecks, unittest.TestCase):
             if result.returncode != 0:
                 raise RuntimeError("dpkg-deb -x failed: " + result.stderr)
         cls.tree = InstalledTree(os.path.join(cls.root, "usr"))
+        cls.read_packages()
+
+    @classmethod
+    def read_packages(cls):
+        """Each package's control fields and the paths of the regular files and links it ships (as
+        /usr/...), read once."""
+        cls.controls, cls.contents = {}, {}
+        for package, deb in cls.debs.items():
+            control = run("dpkg-deb", "-f", deb)
+            listing = run("dpkg-deb", "--contents", deb)
+            if control.returncode != 0 or listing.returncode != 0:
+                raise RuntimeError("dpkg-deb failed: " + control.stderr + listing.stderr)
+            cls.controls[package] = deb822_paragraphs(control.stdout)[0]
+            cls.contents[package] = {line.split(None, 5)[5].split(" -> ")[0].removeprefix(".")
+                                     for line in listing.stdout.splitlines() if not line.startswith("d")}
 
     def field(self, package, name):
-        result = run("dpkg-deb", "-f", self.debs[package], name)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout.strip()
+        return self.controls[package].get(name, "")
 
     def files(self, package):
-        """The paths of the regular files and links a package ships, as /usr/..."""
-        listing = run("dpkg-deb", "--contents", self.debs[package])
-        self.assertEqual(listing.returncode, 0, listing.stderr)
-        return {line.split(None, 5)[5].split(" -> ")[0].removeprefix(".")
-                for line in listing.stdout.splitlines() if not line.startswith("d")}
+        return self.contents[package]
 
     def doc(self, package, name):
         return self.tree.path("share", "doc", package, name)

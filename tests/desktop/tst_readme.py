@@ -9,21 +9,21 @@ line the README gains that no entry knows fails the test, so nothing it shows go
 import json
 import os
 import re
-import subprocess
 import sys
 import unittest
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop_fixture import SIM, artifacts_workspace  # noqa: E402
+from desktop_fixture import SIM, artifacts_workspace, fetch  # noqa: E402
+from installed_tree import run  # noqa: E402
 from processes import Simulator  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 README = os.path.join(SOURCE_DIR, "README.md")
 BUILD_DIR = os.environ["QUORVANE_BUILD_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
-CTEST = os.path.join(os.path.dirname(os.environ["QUORVANE_CMAKE"]), "ctest")
+CMAKE = os.environ["QUORVANE_CMAKE"]
+CTEST = os.environ["QUORVANE_CTEST"]
 
 LOG_LINE = r"127\.0\.0\.1:\d+ GET .*"
 
@@ -64,10 +64,6 @@ def code_lines(text):
     return lines
 
 
-def run(*argv, **kwargs):
-    return subprocess.run(argv, capture_output=True, text=True, timeout=60, **kwargs)
-
-
 def preset_binary_dir(name):
     """build/<name>, as the presets lay out their build trees (relative to the source tree)."""
     with open(os.path.join(SOURCE_DIR, "CMakePresets.json"), encoding="utf-8") as presets:
@@ -79,7 +75,7 @@ def preset_binary_dir(name):
 
 
 def presets(kind):
-    result = run("cmake", f"--list-presets={kind}", cwd=SOURCE_DIR)
+    result = run(CMAKE, f"--list-presets={kind}", cwd=SOURCE_DIR)
     return set(re.findall(r'^\s+"([^"]+)"', result.stdout, re.MULTILINE))
 
 
@@ -217,12 +213,6 @@ class ReadmeCommands(unittest.TestCase):
     def test_versions_shown_are_this_version(self):
         shown = set(re.findall(r"(?:relay-module-sim |_)(\d+\.\d+\.\d+)\b", self.text))
         self.assertEqual(shown, {VERSION})
-
-
-def fetch(url):
-    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
-    with opener.open(url, timeout=10) as answer:
-        return answer.read()
 
 
 if __name__ == "__main__":
