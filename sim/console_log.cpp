@@ -29,9 +29,7 @@ std::string maskPassword(std::string_view target) {
 }
 
 std::string clientText(std::string_view address, int port) {
-    const bool ipv6 = address.find(':') != std::string_view::npos;
-    std::string text = ipv6 ? "[" + std::string(address) + "]" : std::string(address);
-    return text + ":" + std::to_string(port);
+    return std::string(address) + ":" + std::to_string(port);
 }
 
 void ConsoleLog::line(std::string_view text) {

@@ -12,7 +12,7 @@ namespace sim {
 // The request target with the pw query value replaced by "***", so the log never shows the password.
 [[nodiscard]] std::string maskPassword(std::string_view target);
 
-// How a log line names a client: "ADDRESS:PORT" as the server saw its peer, an IPv6 address in brackets.
+// How a log line names a client: "ADDRESS:PORT" as the server saw its peer.
 [[nodiscard]] std::string clientText(std::string_view address, int port);
 
 // Whole lines to stdout, flushed at once so a watching process sees each as it happens; lines from
