@@ -67,6 +67,11 @@ std::optional<sim::DocumentEncoding> documentEncoding(const std::optional<std::s
         error = "--charset " + *charset + ": not a character set iconv knows";
         return std::nullopt;
     }
+    sim::DocumentEncoding encoding(*encoder);
+    if (encoding.document(relays)) {
+        return encoding;
+    }
+    // Only now, name by name, to tell which relay to rename.
     for (std::size_t i = 0; i < relays.size(); ++i) {
         if (!encoder->encode(sim::xmlEscape(relays.at(i).name))) {
             const std::string relay = std::to_string(i + 1);
@@ -76,12 +81,8 @@ std::optional<sim::DocumentEncoding> documentEncoding(const std::optional<std::s
             return std::nullopt;
         }
     }
-    sim::DocumentEncoding encoding(std::move(*encoder));
-    if (!encoding.document(relays)) {
-        error = "the state document cannot be encoded in " + *charset;
-        return std::nullopt;
-    }
-    return encoding;
+    error = "the state document cannot be encoded in " + *charset;
+    return std::nullopt;
 }
 
 // Binds, announces the real port, then serves until a stop signal arrives.
