@@ -3,8 +3,8 @@
 
 #pragma once
 
-// Loopback sockets that a test drives itself, to see the simulator from outside: a listener that holds
-// a port, and a connection whose own address and port the test knows.
+// A loopback connection that a test drives itself, to see the simulator from outside: one whose own
+// address and port the test knows.
 
 #include "loopback_client.h"
 
@@ -17,28 +17,8 @@
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
-#include <utility>
 
 namespace simtest {
-
-// Listens on 127.0.0.1 with a port of the system's choosing, without SO_REUSEADDR, as an unrelated
-// program would. port() is 0 when the socket could not be set up.
-class PlainListener {
-public:
-    PlainListener()
-        : socket_(sim::listenOnLoopback(0, unrelatedProgram())) {}
-
-    [[nodiscard]] std::uint16_t port() const { return socket_.port; }
-
-private:
-    static sim::SocketOptions unrelatedProgram() {
-        sim::SocketOptions options;
-        options.reuseAddress = false;
-        return options;
-    }
-
-    sim::LoopbackSocket socket_;
-};
 
 // A TCP connection to 127.0.0.1:port; every send and receive gives up after the time-out.
 class PlainConnection {

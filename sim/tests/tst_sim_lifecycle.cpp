@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "child_process.h"
-#include "plain_sockets.h"
+#include "sim/base/loopback_socket.h"
 #include "sim_test_helpers.h"
 
 #include <QElapsedTimer>
@@ -247,15 +247,16 @@ void TestSimLifecycle::portInUse() {
     QFETCH(QStringList, mode);
 
     std::optional<SimProcess> first;
-    std::optional<PlainListener> plain;
+    sim::LoopbackSocket plain;
     quint16 port = 0;
     if (heldBySimulator) {
         first.emplace();
         QVERIFY2(first->start(), qPrintable(first->errorString()));
         port = first->port();
     } else {
-        plain.emplace();
-        port = plain->port();
+        // Without SO_REUSEADDR, as an unrelated program would hold the port; port 0 when it failed.
+        plain = sim::listenOnLoopback(0, {.reuseAddress = false});
+        port = plain.port;
     }
     QVERIFY2(port != 0, "could not take a port");
 
