@@ -9,21 +9,19 @@ namespace sim {
 
 DocumentEncoding::DocumentEncoding(CharsetEncoder encoder)
     : encoder_(std::move(encoder))
-    , label_(encoder_->charset())
-    , contentType_("text/xml; charset=" + label_) {}
+    , contentType_("text/xml; charset=" + encoder_->charset()) {}
 
 std::optional<std::string> DocumentEncoding::document(const RelaySet& relays) const {
     std::array<RelayText, relayCount> texts;
     for (std::size_t i = 0; i < relays.size(); ++i) {
         texts.at(i) = RelayText{xmlEscape(relays.at(i).name), relays.at(i).on ? "1" : "0"};
     }
-    DocumentLayout layout;
-    layout.encodingLabel = label_;
-    std::string utf8 = stateDocument(texts, layout);
+    DocumentLayout layout; // labelled utf-8 unless converted
     if (!encoder_) {
-        return utf8;
+        return stateDocument(texts, layout);
     }
-    return encoder_->encode(utf8);
+    layout.encodingLabel = encoder_->charset();
+    return encoder_->encode(stateDocument(texts, layout));
 }
 
 } // namespace sim

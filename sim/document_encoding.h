@@ -26,7 +26,6 @@ public:
 
 private:
     std::optional<CharsetEncoder> encoder_; // none: UTF-8 as it is
-    std::string label_ = "utf-8";
     std::string contentType_ = "text/xml; charset=utf-8";
 };
 
