@@ -6,7 +6,6 @@
 
 #include <QSet>
 #include <QTest>
-#include <memory>
 #include <vector>
 
 using namespace simtest;
@@ -123,11 +122,11 @@ void TestSimRequestLog::clientOfEachRequest() {
 
     SimProcess sim;
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    std::vector<std::unique_ptr<PlainConnection>> clients;
+    std::vector<PlainConnection> clients;
     for (int c = 0; c < connections; ++c) {
-        clients.push_back(std::make_unique<PlainConnection>(sim.port(), 5s));
-        QVERIFY2(clients.back()->connected(), "cannot connect to the simulator");
-        QVERIFY(clients.back()->localPort() != 0);
+        clients.emplace_back(sim.port(), 5s);
+        QVERIFY2(clients.back().connected(), "cannot connect to the simulator");
+        QVERIFY(clients.back().localPort() != 0);
     }
     // Requests alternate between the open connections, so that neighbouring lines have different clients.
     QStringList expectedLines;
@@ -139,7 +138,7 @@ void TestSimRequestLog::clientOfEachRequest() {
                 stateQuery(defaultPassword, "Relay" + std::to_string(c + 1) + "=" + std::to_string(r % 2));
             const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
                                         (last ? "Connection: close\r\n" : "") + "\r\n";
-            PlainConnection& client = *clients.at(static_cast<std::size_t>(c));
+            PlainConnection& client = clients.at(static_cast<std::size_t>(c));
             QVERIFY(client.send(request));
             const std::string answer = client.readAnswer();
             QVERIFY2(answer.starts_with("HTTP/1.1 200 "), answer.c_str());
