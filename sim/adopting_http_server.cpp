@@ -3,15 +3,12 @@
 
 #include "adopting_http_server.h"
 
-#include <unistd.h>
-
 namespace sim {
 
 AdoptingHttpServer::~AdoptingHttpServer() {
     // httplib's own destructor leaves the socket open; it is still ours when serve() never ran.
-    const int left = svr_sock_.exchange(INVALID_SOCKET);
-    if (!served_ && left != INVALID_SOCKET) {
-        ::close(left);
+    if (!served_) {
+        const UniqueFd left(svr_sock_.exchange(INVALID_SOCKET));
     }
 }
 
