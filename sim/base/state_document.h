@@ -21,7 +21,7 @@ inline constexpr int relayCount = 16;
 
 [[nodiscard]] std::string xmlEscape(std::string_view text);
 
-// One relay's part as it stands in the document: "<RelayN><Name>" name "</Name><State>" state
+// One relay's element as it stands in the document: "<RelayN><Name>" name "</Name><State>" state
 // "</State></RelayN>". Both texts go in as given, unescaped, so that a test can put anything there.
 struct RelayText {
     std::string name;
