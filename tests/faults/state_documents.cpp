@@ -3,8 +3,6 @@
 
 #include "state_documents.h"
 
-#include "sim/base/state_document.h"
-
 #include <QString>
 #include <QStringEncoder>
 
@@ -29,15 +27,15 @@ RelayFaces defaultRelays() {
     return relays;
 }
 
-std::u32string stateDocument(const RelayFaces& relays, std::u32string_view padding,
-                             std::u32string_view between) {
+std::u32string stateDocument(const RelayFaces& relays, const DocumentShape& shape) {
     std::array<sim::RelayText, sim::relayCount> texts;
     for (std::size_t i = 0; i < relays.size(); ++i) {
         texts.at(i) = sim::RelayText{utf8(relays.at(i).name), std::to_string(relays.at(i).state)};
     }
-    const std::string prelude = "<!--" + utf8(padding) + "-->\n";
-    const std::string afterElement = utf8(between);
+    const std::string prelude = "<!--" + utf8(shape.padding) + "-->\n";
+    const std::string afterElement = utf8(shape.between);
     sim::DocumentLayout layout;
+    layout.encodingLabel = shape.encodingLabel;
     layout.prelude = prelude;
     layout.afterElement = afterElement;
     return codePoints(sim::stateDocument(texts, layout));
@@ -57,16 +55,6 @@ std::u32string cutAfterLastState(std::u32string_view document) {
     const std::size_t stateAt = lastStatePosition(document);
     const std::size_t close = document.find(U"</", stateAt - 1);
     return std::u32string(document.substr(0, close + 2));
-}
-
-std::u32string declaring(std::u32string_view document, std::u32string_view encoding) {
-    constexpr std::u32string_view declared = U"encoding=\"utf-8\"";
-    std::u32string text(document);
-    const std::size_t at = text.find(declared);
-    if (at != std::u32string::npos) {
-        text.replace(at, declared.size(), U"encoding=\"" + std::u32string(encoding) + U"\"");
-    }
-    return text;
 }
 
 std::string latin1(std::u32string_view text) {

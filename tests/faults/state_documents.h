@@ -5,6 +5,7 @@
 
 #include "document_text.h"
 #include "panel/panel_view.h"
+#include "sim/base/state_document.h"
 
 #include <QMetaType>
 #include <array>
@@ -25,19 +26,22 @@ using RelayFaces = std::array<RelayFace, 16>;
 // The simulator's default names, every relay off.
 [[nodiscard]] RelayFaces defaultRelays();
 
-// The module's document (sim/base/state_document.h) as code points: XML prolog, a comment holding
-// `padding` (which must hold no marker), then one element per relay with its Name and State, names as
-// they are, unescaped. `between` is put after each relay's element.
-[[nodiscard]] std::u32string stateDocument(const RelayFaces& relays, std::u32string_view padding = {},
-                                           std::u32string_view between = U"\n");
+// What stateDocument puts around the relays' elements.
+struct DocumentShape {
+    std::u32string_view padding = {};    // in a comment before <CurrentState>; must hold no marker
+    std::u32string_view between = U"\n"; // after each relay's element
+    std::string_view encodingLabel = sim::DocumentLayout{}.encodingLabel; // in the XML declaration
+};
+
+// The module's document (sim/base/state_document.h) as code points: the XML declaration, a comment
+// holding the padding, then one element per relay with its Name and State, names as they are,
+// unescaped.
+[[nodiscard]] std::u32string stateDocument(const RelayFaces& relays, const DocumentShape& shape = {});
 
 // 1-based position of the first character of relay 16's state text, where the scan's last sum lands.
 [[nodiscard]] std::size_t lastStatePosition(std::u32string_view document);
 // The document cut right after the "</" that closes relay 16's state.
 [[nodiscard]] std::u32string cutAfterLastState(std::u32string_view document);
-
-// The document with its XML declaration naming another encoding.
-[[nodiscard]] std::u32string declaring(std::u32string_view document, std::u32string_view encoding);
 
 using support::utf8;
 // Code points above U+00FF must not occur.

@@ -95,13 +95,14 @@ std::string padded(std::string document, std::size_t size) {
 // scan that counts characters gets either right.
 std::u32string documentWithLastStateAt(const RelayFaces& relays, std::size_t position, char32_t fill = U'ü') {
     const std::size_t bare = faults::lastStatePosition(faults::stateDocument(relays));
-    return faults::stateDocument(relays, std::u32string(position - bare, fill));
+    return faults::stateDocument(relays, {.padding = std::u32string(position - bare, fill)});
 }
 
 // A document of exactly `length` characters that ends with the "</" after relay 16's state.
 std::u32string documentOfLength(const RelayFaces& relays, std::size_t length) {
     const std::size_t bare = faults::cutAfterLastState(faults::stateDocument(relays)).size();
-    return faults::cutAfterLastState(faults::stateDocument(relays, std::u32string(length - bare, U'ü')));
+    return faults::cutAfterLastState(
+        faults::stateDocument(relays, {.padding = std::u32string(length - bare, U'ü')}));
 }
 
 } // namespace
@@ -339,11 +340,11 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                replaced, 16);
         addRow("ISO-8859-1 bytes with no charset named", replying(answer(ok, "text/xml", bytes)),
                documentApplied, replaced, 16);
-        addRow("ISO-8859-1 named only by the XML declaration",
-               replying(
-                   answer(ok, "application/xml",
-                          faults::latin1(faults::declaring(faults::stateDocument(kitchen), U"ISO-8859-1")))),
-               documentApplied, kitchen, 16);
+        addRow(
+            "ISO-8859-1 named only by the XML declaration",
+            replying(answer(ok, "application/xml",
+                            faults::latin1(faults::stateDocument(kitchen, {.encodingLabel = "ISO-8859-1"})))),
+            documentApplied, kitchen, 16);
     }
     {
         // Bad sequences inside relay 9's name become U+FFFD, one for each byte.
@@ -391,8 +392,8 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
     {
         RelayFaces nul = rows;
         nul.at(1).name = std::u32string(U"Nul\0name", 8);
-        const std::u32string text =
-            faults::stateDocument(nul, std::u32string(3, U'\0'), std::u32string_view(U"\0\n", 2));
+        const std::u32string text = faults::stateDocument(
+            nul, {.padding = std::u32string(3, U'\0'), .between = std::u32string_view(U"\0\n", 2)});
         addRow("body with NUL bytes", replying(answer(ok, xml, utf8(text))), documentApplied, nul, 16);
     }
 

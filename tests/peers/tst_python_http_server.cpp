@@ -72,10 +72,12 @@ void PythonHttpServerTest::refresh_data() {
 
     QTest::newRow("UTF-8") << true << bytesOf(faults::utf8(document)) << QStringLiteral("Success") << kitchen;
     QTest::newRow("ISO-8859-1 named by the XML declaration")
-        << true << bytesOf(faults::latin1(faults::declaring(document, U"ISO-8859-1")))
+        << true << bytesOf(faults::latin1(faults::stateDocument(kitchen, {.encodingLabel = "ISO-8859-1"})))
         << QStringLiteral("Success") << kitchen;
     QTest::newRow("windows-1252 named by the XML declaration")
-        << true << bytesOf(faults::encoded(faults::declaring(document, U"windows-1252"), "windows-1252"))
+        << true
+        << bytesOf(faults::encoded(faults::stateDocument(kitchen, {.encodingLabel = "windows-1252"}),
+                                   "windows-1252"))
         << QStringLiteral("Success") << kitchen;
     QTest::newRow("UTF-16 with a byte-order mark")
         << true << bytesOf("\xFF\xFE" + faults::encoded(document, "UTF-16LE")) << QStringLiteral("Success")
