@@ -5,12 +5,11 @@
 // is one faulty peer on 127.0.0.1, what the status line must say, what the boxes must show, and then a
 // normal Refresh against the simulator that must succeed with the same controller.
 #include "client_probes.h"
+#include "fake_view_lines.h"
 #include "good_module.h"
 #include "http_answers.h"
 #include "loopback_client.h"
 #include "panel/panel_controller.h"
-#include "panel/tests/fake_panel_view.h"
-#include "panel_lines.h"
 #include "scripted_server.h"
 #include "sim_process.h"
 #include "state_documents.h"
@@ -21,6 +20,7 @@
 #include <optional>
 
 using faults::moduleRelays;
+using faults::panelLines;
 using faults::RelayFaces;
 using faults::Script;
 using namespace std::chrono_literals;
@@ -47,14 +47,6 @@ void prepare(FakePanelView& view) {
     for (FakeRelayBox& box : view.boxes) {
         box.state = panel::checkGrayed;
     }
-}
-
-QStringList panelLines(FakePanelView& view) {
-    QStringList lines;
-    for (int relay = 1; relay <= 16; ++relay) {
-        lines << faults::relayLine(relay, view.box(relay).caption, view.box(relay).state);
-    }
-    return lines;
 }
 
 // Relays 1 … applied as the document says; every other relay as prepare() left it.

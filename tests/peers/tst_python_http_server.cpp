@@ -4,12 +4,11 @@
 // The panel's Refresh against a server that is not ours: Python's http.server, which labels an XML
 // file application/xml without a charset and answers a missing file with an HTML page of its own.
 #include "client_probes.h"
+#include "fake_view_lines.h"
 #include "panel/panel_controller.h"
-#include "panel/tests/fake_panel_view.h"
 #include "python_http_server.h"
 #include "state_documents.h"
 
-#include <QStringEncoder>
 #include <QTest>
 
 using faults::RelayFaces;
@@ -18,22 +17,6 @@ namespace {
 
 QByteArray bytesOf(const std::string& bytes) {
     return QByteArray::fromStdString(bytes);
-}
-
-QStringList panelLines(FakePanelView& view) {
-    QStringList lines;
-    for (FakeRelayBox& box : view.boxes) {
-        lines << QStringLiteral("%1 %2").arg(QString::fromStdU32String(box.caption)).arg(box.state);
-    }
-    return lines;
-}
-
-QStringList linesOf(const RelayFaces& relays) {
-    QStringList lines;
-    for (const auto& relay : relays) {
-        lines << QStringLiteral("%1 %2").arg(QString::fromStdU32String(relay.name)).arg(relay.state);
-    }
-    return lines;
 }
 
 } // namespace
@@ -107,7 +90,7 @@ void PythonHttpServerTest::refresh() {
     controller.onConnectButtonClick();
 
     QCOMPARE(QString::fromStdString(view.status()), status);
-    QCOMPARE(panelLines(view), linesOf(shown));
+    QCOMPARE(faults::panelLines(view), faults::panelLines(shown));
     QCOMPARE(handles.released, 1);
 }
 

@@ -1,0 +1,33 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
+#pragma once
+
+#include "panel/tests/fake_panel_view.h"
+#include "panel_lines.h"
+#include "state_documents.h"
+
+#include <QStringList>
+
+namespace faults {
+
+// The window without widgets as a panel listing, relay 1 first.
+inline QStringList panelLines(FakePanelView& view) {
+    QStringList lines;
+    for (int relay = 1; relay <= 16; ++relay) {
+        lines << relayLine(relay, view.box(relay).caption, view.box(relay).state);
+    }
+    return lines;
+}
+
+// The listing of boxes that show these names and states.
+inline QStringList panelLines(const RelayFaces& relays) {
+    QStringList lines;
+    for (int relay = 1; relay <= 16; ++relay) {
+        const RelayFace& face = relays.at(static_cast<std::size_t>(relay - 1));
+        lines << relayLine(relay, face.name, face.state);
+    }
+    return lines;
+}
+
+} // namespace faults
