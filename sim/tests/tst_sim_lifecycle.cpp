@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "sim/base/loopback_socket.h"
 #include "sim_test_helpers.h"
+#include "std_strings.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -31,11 +32,8 @@ struct Finished {
 
 // Runs the simulator to its end; it is killed (and reported unfinished) if it is still running after 5 s.
 Finished runToEnd(const QStringList& arguments) {
-    std::vector<std::string> command{SimProcess::program().toStdString()};
-    for (const QString& argument : arguments) {
-        command.push_back(argument.toStdString());
-    }
-    const support::Finished run = support::runToEnd(command, 5s);
+    const support::Finished run =
+        support::runToEnd(support::stdStrings(QStringList{SimProcess::program()} + arguments), 5s);
     return Finished{run.ended, run.exitCode.value_or(-1), QString::fromStdString(run.output),
                     QString::fromStdString(run.errors)};
 }

@@ -4,6 +4,7 @@
 #include "x_tools.h"
 
 #include "child_process.h"
+#include "std_strings.h"
 
 #include <QDeadlineTimer>
 #include <QMap>
@@ -24,11 +25,7 @@ QStringList pointArguments(QPoint point) {
 }
 
 std::vector<std::string> commandLine(const QString& program, const QStringList& arguments) {
-    std::vector<std::string> words{program.toStdString()};
-    for (const QString& argument : arguments) {
-        words.push_back(argument.toStdString());
-    }
-    return words;
+    return support::stdStrings(QStringList{program} + arguments);
 }
 
 } // namespace

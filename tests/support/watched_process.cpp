@@ -3,22 +3,13 @@
 
 #include "watched_process.h"
 
+#include "std_strings.h"
+
 #include <array>
 #include <cerrno>
 #include <poll.h>
 
-namespace {
-
-std::vector<std::string> stdStrings(const QStringList& texts) {
-    std::vector<std::string> strings;
-    strings.reserve(static_cast<std::size_t>(texts.size()));
-    for (const QString& text : texts) {
-        strings.push_back(text.toStdString());
-    }
-    return strings;
-}
-
-} // namespace
+using support::stdStrings;
 
 WatchedProcess::~WatchedProcess() {
     stop();
