@@ -6,11 +6,10 @@
 // must send nothing and change no box, the pointer must show busy for the length of the exchange, and
 // a click made after it must be sent as usual.
 #include "display_probe.h"
-#include "panel_process.h"
+#include "panel_window.h"
 #include "pixel_compare.h"
 #include "sim_process.h"
 #include "ui/form1.h"
-#include "ui/form1_layout.h"
 #include "window_layout.h"
 #include "x_tools.h"
 #include "xvfb_test_main.h"
@@ -30,32 +29,25 @@
 
 namespace {
 
-const QString windowTitle = QStringLiteral("Quorvane IP 16 Relays");
 const QString password = QStringLiteral("frost7");
 constexpr int answerDelayMs = 3000;
-constexpr int startTimeoutMs = 20000;
 constexpr int requestTimeoutMs = 10000;
 // How long a request that should not come is waited for, once the exchange is over.
 constexpr int quietMs = 1500;
 // Desktops grey out a window that has not answered for this long and offer to kill it.
 constexpr int unresponsiveMs = 5000;
 constexpr int relayClicked = 2;
+// On the window, in the Relays frame right of the last column of boxes: no control, the plain pointer.
+constexpr QPoint restingPoint{490, 90};
 
 // The simulator's relays carry the names the boxes start with, all off: an answer to Refresh leaves
 // every box as it was, so any box that changes was changed by a replayed click.
 QStringList placeholderModule() {
     QStringList arguments{QStringLiteral("--password"), password};
     for (int relay = 1; relay <= 16; ++relay) {
-        const std::string_view caption = ui::relayPlaceholderCaption(relay);
-        arguments << QStringLiteral("--name")
-                  << QStringLiteral("%1=").arg(relay) +
-                         QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+        arguments << QStringLiteral("--name") << QStringLiteral("%1=").arg(relay) + placeholderCaption(relay);
     }
     return arguments;
-}
-
-QString artifactPath(const QString& fileName) {
-    return QDir(QStringLiteral(QUORVANE_E2E_ARTIFACTS)).filePath(fileName);
 }
 
 const QRect statusLineRect = layout::windowRect(layout::statusLabel);
@@ -110,15 +102,6 @@ private slots:
     void inputDuringTheExchangeIsDiscarded();
 
 private:
-    [[nodiscard]] QPoint onScreen(QPoint windowPoint) const { return geometry_.topLeft() + windowPoint; }
-    [[nodiscard]] QPoint centreOf(layout::Twips control) const {
-        return onScreen(layout::windowRect(control).center());
-    }
-    // On the window, in the Relays frame right of the last column of boxes: no control, the plain
-    // pointer.
-    [[nodiscard]] QPoint restingPoint() const { return onScreen(QPoint(490, 90)); }
-    [[nodiscard]] QPoint offWindow() const { return geometry_.bottomRight() + QPoint(20, 20); }
-
     // True once the pointer looks as `wanted`, polled until the time is up.
     bool pointerBecomes(const DisplayProbe::Pointer& wanted, int timeoutMs);
     // Qt's plain arrow as this X server draws it, read over a window of this process's own. Read over the
@@ -126,11 +109,9 @@ private:
     // move (from a text field, say, whose pointer is another).
     std::optional<DisplayProbe::Pointer> plainArrow();
     // The window's pixels once its status line looks as in `expected`, polled until the time is up.
-    std::optional<QImage> windowOnceStatusIs(const QImage& expected, int timeoutMs);
+    std::optional<QImage> windowOnceStatusIs(const QString& windowId, const QImage& expected, int timeoutMs);
 
     std::unique_ptr<DisplayProbe> probe_;
-    QString windowId_;
-    QRect geometry_;
 };
 
 void FreezeEndToEndTest::initTestCase() {
@@ -173,10 +154,11 @@ std::optional<DisplayProbe::Pointer> FreezeEndToEndTest::plainArrow() {
     return std::nullopt;
 }
 
-std::optional<QImage> FreezeEndToEndTest::windowOnceStatusIs(const QImage& expected, int timeoutMs) {
+std::optional<QImage> FreezeEndToEndTest::windowOnceStatusIs(const QString& windowId, const QImage& expected,
+                                                             int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     do {
-        const auto shown = probe_->windowImage(windowId_);
+        const auto shown = probe_->windowImage(windowId);
         if (shown && samePixels(*shown, expected, statusLineRect)) {
             return shown;
         }
@@ -224,43 +206,36 @@ void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
         return seen;
     };
 
-    PanelProcess panel(qEnvironmentVariable("DISPLAY"));
-    QVERIFY2(panel.start(), qPrintable(panel.errorString()));
-    const auto window = xtools::findWindow(panel.processId(), windowTitle, startTimeoutMs);
-    QVERIFY2(
-        window,
-        qPrintable(QStringLiteral("no panel window appeared; the program said: %1").arg(panel.output())));
-    windowId_ = *window;
-    const auto geometry = xtools::windowGeometry(windowId_);
-    QVERIFY(geometry);
-    geometry_ = *geometry;
-    QVERIFY(xtools::replaceFieldText(centreOf(layout::portTextBox), sim.portText()));
-    QVERIFY(xtools::replaceFieldText(centreOf(layout::passwordTextBox), password));
+    PanelWindow panel;
+    QVERIFY2(panel.open(), qPrintable(panel.errorString()));
+    QVERIFY(xtools::replaceFieldText(panel.centreOf(layout::portTextBox), sim.portText()));
+    QVERIFY(xtools::replaceFieldText(panel.centreOf(layout::passwordTextBox), password));
 
     const auto plainPointer = plainArrow();
     QVERIFY2(plainPointer, "the X server does not show its pointer");
-    QVERIFY(xtools::movePointer(restingPoint()));
+    QVERIFY(xtools::movePointer(panel.onScreen(restingPoint)));
     QVERIFY2(pointerBecomes(*plainPointer, requestTimeoutMs), "the pointer over the idle panel is no arrow");
-    QVERIFY(xtools::movePointer(offWindow()));
-    const auto before = windowOnceStatusIs(referenceWithStatus(QString()), requestTimeoutMs);
+    QVERIFY(xtools::movePointer(panel.offWindow()));
+    const auto before =
+        windowOnceStatusIs(panel.windowId(), referenceWithStatus(QString()), requestTimeoutMs);
     QVERIFY2(before, "cannot capture the window");
 
     QElapsedTimer sinceClick;
-    QVERIFY(xtools::click(centreOf(layout::connectButton)));
+    QVERIFY(xtools::click(panel.centreOf(layout::connectButton)));
     sinceClick.start();
     QCOMPARE(requestsSeen(1, requestTimeoutMs), 1);
     // The request is out, so the window is blocked now: the busy pointer must be on the server already.
-    QVERIFY(xtools::movePointer(restingPoint()));
+    QVERIFY(xtools::movePointer(panel.onScreen(restingPoint)));
     const auto busyPointer = probe_->pointer();
     QVERIFY(busyPointer);
     QVERIFY2(!(*busyPointer == *plainPointer), "the pointer does not show busy during the exchange");
 
     // While the window is frozen: tick relay 2, press Refresh, press Return (the Refresh button has the
     // focus since the click).
-    QVERIFY(xtools::click(onScreen(layout::relayIndicatorPoint(relayClicked))));
-    QVERIFY(xtools::click(centreOf(layout::connectButton)));
+    QVERIFY(xtools::click(panel.onScreen(layout::relayIndicatorPoint(relayClicked))));
+    QVERIFY(xtools::click(panel.centreOf(layout::connectButton)));
     QVERIFY(xtools::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}));
-    QVERIFY(xtools::movePointer(restingPoint()));
+    QVERIFY(xtools::movePointer(panel.onScreen(restingPoint)));
     const qint64 inputDoneMs = sinceClick.elapsed();
     QVERIFY2(inputDoneMs < busyAtLeastMs,
              qPrintable(QStringLiteral("the input took until %1 ms, past the freeze").arg(inputDoneMs)));
@@ -276,16 +251,16 @@ void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
              qPrintable(QStringLiteral("the window was blocked for %1 ms").arg(releasedMs)));
 
     // And no box changes.
-    QVERIFY(xtools::movePointer(offWindow()));
-    const auto shown =
-        windowOnceStatusIs(referenceWithStatus(status), static_cast<int>(unresponsiveMs - releasedMs));
+    QVERIFY(xtools::movePointer(panel.offWindow()));
+    const auto shown = windowOnceStatusIs(panel.windowId(), referenceWithStatus(status),
+                                          static_cast<int>(unresponsiveMs - releasedMs));
     QVERIFY2(shown, qPrintable(QStringLiteral("the status line does not read %1 within 5 s").arg(status)));
     shown->save(artifactPath(QStringLiteral("freeze-%1.png").arg(late ? "late" : "silent")));
     const QStringList changed = changedRelays(*before, *shown);
     QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("changed: ") + changed.join(QStringLiteral(", "))));
 
     // A click made after the exchange is the user's next click.
-    QVERIFY(xtools::click(onScreen(layout::relayIndicatorPoint(relayClicked))));
+    QVERIFY(xtools::click(panel.onScreen(layout::relayIndicatorPoint(relayClicked))));
     QCOMPARE(requestsSeen(2, requestTimeoutMs), 2);
     if (late) {
         QCOMPARE(sim.requestLog().last(),

@@ -5,19 +5,17 @@
 // relay 7 with real mouse and keyboard input, checked in the simulator's request log and state and in
 // the pixels on the screen.
 #include "panel/panel_controller.h"
-#include "panel_process.h"
+#include "panel_window.h"
 #include "pixel_compare.h"
 #include "sim/base/state_document.h"
 #include "sim_process.h"
 #include "ui/form1.h"
-#include "ui/form1_layout.h"
 #include "window_layout.h"
 #include "x_tools.h"
 #include "xvfb_test_main.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -27,7 +25,6 @@
 
 namespace {
 
-const QString windowTitle = QStringLiteral("Quorvane IP 16 Relays");
 const QString password = QStringLiteral("wicket9");
 constexpr int requestTimeoutMs = 10000;
 constexpr int screenTimeoutMs = 10000;
@@ -44,11 +41,6 @@ QString moduleName(int relay) {
     return QString::fromStdString(sim::defaultRelayNames().at(static_cast<std::size_t>(relay - 1)));
 }
 
-QString placeholderCaption(int relay) {
-    const std::string_view caption = ui::relayPlaceholderCaption(relay);
-    return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
-}
-
 constexpr int relayUnderTest = 7;
 const QRect statusLabelRect = layout::windowRect(layout::statusLabel);
 
@@ -59,10 +51,6 @@ QStringList simArguments() {
                   << QStringLiteral("%1=%2").arg(i + 1).arg(startsOn.at(i) ? 1 : 0);
     }
     return arguments;
-}
-
-QString artifactPath(const QString& fileName) {
-    return QDir(QStringLiteral(QUORVANE_E2E_ARTIFACTS)).filePath(fileName);
 }
 
 QAbstractButton* relayButton(QWidget& form, int relay) {
@@ -149,13 +137,6 @@ private slots:
     void switchingRelay7();
 
 private:
-    [[nodiscard]] QPoint onScreen(QPoint windowPoint) const { return geometry_.topLeft() + windowPoint; }
-    [[nodiscard]] QPoint centreOf(layout::Twips control) const {
-        return onScreen(layout::windowRect(control).center());
-    }
-    // Somewhere on the screen but off the window, so that no control is drawn hovered.
-    [[nodiscard]] QPoint offWindow() const { return geometry_.bottomRight() + QPoint(20, 20); }
-
     // Captures the window until all regions look as in the expected image or the time is up.
     struct Capture {
         QImage image;
@@ -172,9 +153,7 @@ private:
     void verifyRequestLog();
 
     SimProcess sim_{simArguments()};
-    PanelProcess panel_{qEnvironmentVariable("DISPLAY")};
-    QString windowId_;
-    QRect geometry_;
+    PanelWindow panel_;
     QStringList expectedLog_;
     QImage atStart_;
     QImage lastShown_;
@@ -188,21 +167,12 @@ void PanelEndToEndTest::initTestCase() {
     QVERIFY2(password != QStringLiteral(QUORVANE_DEFAULT_PASSWORD),
              "the test's password must differ from the one the panel starts with");
     QVERIFY2(sim_.start(), qPrintable(sim_.errorString()));
-    QVERIFY2(panel_.start(), qPrintable(panel_.errorString()));
-
-    const auto window = xtools::findWindow(panel_.processId(), windowTitle, 20000);
-    QVERIFY2(window,
-             qPrintable(QStringLiteral("no visible window titled \"%1\" appeared; the program said: %2")
-                            .arg(windowTitle, panel_.output())));
-    windowId_ = *window;
-    const auto geometry = xtools::windowGeometry(windowId_);
-    QVERIFY(geometry);
-    geometry_ = *geometry;
-    QCOMPARE(geometry_.size(), layout::clientSize);
+    QVERIFY2(panel_.open(), qPrintable(panel_.errorString()));
+    QCOMPARE(panel_.geometry().size(), layout::clientSize);
 }
 
 void PanelEndToEndTest::cleanupTestCase() {
-    panel_.stop();
+    panel_.close();
     sim_.stop();
 }
 
@@ -211,7 +181,7 @@ PanelEndToEndTest::Capture PanelEndToEndTest::captureUntilLike(const QImage& exp
     Capture capture;
     const QDeadlineTimer deadline(screenTimeoutMs);
     do {
-        if (const auto image = xtools::captureWindow(windowId_, artifactPath(fileName))) {
+        if (const auto image = xtools::captureWindow(panel_.windowId(), artifactPath(fileName))) {
             capture.image = *image;
             capture.mismatching = mismatchingRegions(capture.image, expected);
             if (capture.mismatching.isEmpty()) {
@@ -262,11 +232,11 @@ void PanelEndToEndTest::startsWithPlaceholderCaptions() {
 
 void PanelEndToEndTest::refreshShowsModuleNamesAndStates() {
     QVERIFY(!atStart_.isNull());
-    QVERIFY(xtools::replaceFieldText(centreOf(layout::ipTextBox), QStringLiteral("127.0.0.1")));
-    QVERIFY(xtools::replaceFieldText(centreOf(layout::portTextBox), sim_.portText()));
-    QVERIFY(xtools::replaceFieldText(centreOf(layout::passwordTextBox), password));
-    QVERIFY(xtools::click(centreOf(layout::connectButton)));
-    QVERIFY(xtools::movePointer(offWindow()));
+    QVERIFY(xtools::replaceFieldText(panel_.centreOf(layout::ipTextBox), QStringLiteral("127.0.0.1")));
+    QVERIFY(xtools::replaceFieldText(panel_.centreOf(layout::portTextBox), sim_.portText()));
+    QVERIFY(xtools::replaceFieldText(panel_.centreOf(layout::passwordTextBox), password));
+    QVERIFY(xtools::click(panel_.centreOf(layout::connectButton)));
+    QVERIFY(xtools::movePointer(panel_.offWindow()));
 
     expectedLog_ << QStringLiteral("GET /current_state.xml?pw=%1&").arg(password);
     QCOMPARE(sim_.requestLog(static_cast<int>(expectedLog_.size()), requestTimeoutMs), expectedLog_);
@@ -306,8 +276,8 @@ void PanelEndToEndTest::switchingRelay7() {
     QVERIFY(!lastShown_.isNull());
     const QImage before = lastShown_;
 
-    QVERIFY(xtools::click(onScreen(layout::relayIndicatorPoint(relayUnderTest))));
-    QVERIFY(xtools::movePointer(offWindow()));
+    QVERIFY(xtools::click(panel_.onScreen(layout::relayIndicatorPoint(relayUnderTest))));
+    QVERIFY(xtools::movePointer(panel_.offWindow()));
     expectedLog_ << QStringLiteral("GET /current_state.xml?pw=%1&Relay%2=%3")
                         .arg(password)
                         .arg(relayUnderTest)
