@@ -65,16 +65,13 @@ bool WatchedProcess::readNow(Channel& channel) {
         channel.notifier.reset();
         channel.pipe->reset();
     }
-    return open;
+    return !bytes.empty();
 }
 
 void WatchedProcess::readAll() {
     for (Channel* channel : {&output_, &errors_}) {
+        // A chunk at a time, until the pipe holds no more.
         while (readNow(*channel)) {
-            pollfd entry{channel->pipe->get(), POLLIN, 0};
-            if (::poll(&entry, 1, 0) != 1) {
-                break;
-            }
         }
     }
 }

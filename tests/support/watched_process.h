@@ -58,7 +58,8 @@ private:
         std::unique_ptr<QSocketNotifier> notifier;
     };
     void watch(Channel& channel, support::UniqueFd& pipe, QByteArray& into);
-    // Reads what the channel holds without waiting; false once its stream has ended.
+    // Reads what the channel holds without waiting; true when bytes came, false when none were there or
+    // its stream has ended.
     bool readNow(Channel& channel);
     void readAll();
 
