@@ -51,7 +51,6 @@ bool SimProcess::start() {
     stop();
     port_ = 0;
     error_.clear();
-    errorOutput_.clear();
     pendingOutput_.clear();
     requests_.clear();
 
@@ -81,8 +80,8 @@ bool SimProcess::start() {
         readOutput();
         error_ = QStringLiteral("the simulator exited with code %1").arg(process_.exitCode().value_or(-1));
     }
-    if (!errorOutput_.isEmpty()) {
-        error_ += QStringLiteral(": ") + errorOutput_.trimmed();
+    if (const QString errors = errorOutput(); !errors.isEmpty()) {
+        error_ += QStringLiteral(": ") + errors.trimmed();
     }
     return false;
 }
@@ -120,7 +119,6 @@ void SimProcess::clearRequestLog() {
 
 void SimProcess::readOutput() {
     pendingOutput_ += process_.takeOutput();
-    errorOutput_ = QString::fromUtf8(process_.errorOutput());
     qsizetype end = 0;
     while ((end = pendingOutput_.indexOf('\n')) >= 0) {
         // Decoded a whole line at a time, so that a character split between two reads stays whole.

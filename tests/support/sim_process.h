@@ -37,7 +37,7 @@ public:
     [[nodiscard]] qint64 processId() { return process_.processId(); }
     [[nodiscard]] QString errorString() const { return error_; }
     // What the simulator wrote to stderr so far.
-    [[nodiscard]] QString errorOutput() const { return errorOutput_; }
+    [[nodiscard]] QString errorOutput() { return QString::fromUtf8(process_.errorOutput()); }
     // The exit code once the process has ended, when it exited by itself (nullopt after a kill or crash).
     [[nodiscard]] std::optional<int> exitCode() const { return process_.exitCode(); }
 
@@ -65,7 +65,6 @@ private:
     WatchedProcess process_;
     QStringList extraArguments_;
     SecretLogging secretLogging_;
-    QString errorOutput_;
     QByteArray pendingOutput_; // received, not yet a whole line
     QList<LoggedRequest> requests_;
     quint16 port_ = 0;
