@@ -47,16 +47,19 @@ bool PythonHttpServer::start() {
     }
     const QRegularExpression serving(QStringLiteral("Serving HTTP on 127\\.0\\.0\\.1 port (\\d+)"));
     QString output;
-    const QDeadlineTimer deadline(startTimeoutMs);
-    while (!deadline.hasExpired() && process_.isRunning()) {
-        process_.waitForOutput(deadline);
-        output += QString::fromUtf8(process_.takeOutput());
-        if (const auto match = serving.match(output); match.hasMatch()) {
+    const auto servingLine = [&](const QString& line) {
+        output += line + QLatin1Char('\n');
+        const auto match = serving.match(line);
+        if (match.hasMatch()) {
             port_ = static_cast<quint16>(match.captured(1).toUInt());
-            return port_ != 0;
         }
+        return match.hasMatch();
+    };
+    if (process_.waitForLine(servingLine, QDeadlineTimer(startTimeoutMs))) {
+        return port_ != 0;
     }
-    error_ = QStringLiteral("http.server did not say where it listens: ") + output;
+    error_ = QStringLiteral("http.server did not say where it listens: ") + output +
+             QString::fromUtf8(process_.takeOutput());
     stop();
     return false;
 }

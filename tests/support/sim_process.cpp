@@ -51,7 +51,6 @@ bool SimProcess::start() {
     stop();
     port_ = 0;
     error_.clear();
-    pendingOutput_.clear();
     requests_.clear();
 
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
@@ -64,20 +63,26 @@ bool SimProcess::start() {
         return false;
     }
 
-    const QDeadlineTimer deadline(startTimeoutMs);
-    readOutput();
-    while (port_ == 0 && !deadline.hasExpired() && process_.isRunning()) {
-        process_.waitForOutput(deadline);
-        readOutput();
-    }
-    if (port_ != 0) {
+    // The listening line comes first; anything before it is kept as a request, so that a test shows it.
+    const auto listening = [this](const QString& line) {
+        if (!line.startsWith(listeningPrefix)) {
+            requests_ << parseRequestLine(line);
+            return false;
+        }
+        bool ok = false;
+        const uint port = line.mid(listeningPrefix.size()).toUInt(&ok);
+        if (ok && port > 0 && port <= 65535) {
+            port_ = static_cast<quint16>(port);
+        }
+        return port_ != 0;
+    };
+    if (process_.waitForLine(listening, QDeadlineTimer(startTimeoutMs))) {
         return true;
     }
     if (process_.isRunning()) {
         error_ = QStringLiteral("the simulator printed no listening line within %1 ms").arg(startTimeoutMs);
         stop();
     } else {
-        readOutput();
         error_ = QStringLiteral("the simulator exited with code %1").arg(process_.exitCode().value_or(-1));
     }
     if (const QString errors = errorOutput(); !errors.isEmpty()) {
@@ -118,20 +123,7 @@ void SimProcess::clearRequestLog() {
 }
 
 void SimProcess::readOutput() {
-    pendingOutput_ += process_.takeOutput();
-    qsizetype end = 0;
-    while ((end = pendingOutput_.indexOf('\n')) >= 0) {
-        // Decoded a whole line at a time, so that a character split between two reads stays whole.
-        const QString line = QString::fromUtf8(pendingOutput_.left(end));
-        pendingOutput_.remove(0, end + 1);
-        if (port_ == 0 && line.startsWith(listeningPrefix)) {
-            bool ok = false;
-            const uint port = line.mid(listeningPrefix.size()).toUInt(&ok);
-            if (ok && port > 0 && port <= 65535) {
-                port_ = static_cast<quint16>(port);
-            }
-            continue;
-        }
+    for (const QString& line : process_.takeLines()) {
         requests_ << parseRequestLine(line);
     }
 }

@@ -65,7 +65,6 @@ private:
     WatchedProcess process_;
     QStringList extraArguments_;
     SecretLogging secretLogging_;
-    QByteArray pendingOutput_; // received, not yet a whole line
     QList<LoggedRequest> requests_;
     quint16 port_ = 0;
     QString error_;

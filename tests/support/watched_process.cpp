@@ -122,6 +122,43 @@ QByteArray WatchedProcess::takeOutput() {
     return std::exchange(outputBytes_, QByteArray());
 }
 
+QStringList WatchedProcess::takeLines() {
+    readAll();
+    QStringList lines;
+    while (auto line = nextLine()) {
+        lines << std::move(*line);
+    }
+    return lines;
+}
+
+bool WatchedProcess::waitForLine(const std::function<bool(const QString&)>& matches,
+                                 const QDeadlineTimer& deadline) {
+    while (true) {
+        // Asked before the read, so that everything a process wrote before it ended is looked at.
+        const bool running = isRunning();
+        readAll();
+        while (const auto line = nextLine()) {
+            if (matches(*line)) {
+                return true;
+            }
+        }
+        if (!running || deadline.hasExpired()) {
+            return false;
+        }
+        waitForOutput(deadline);
+    }
+}
+
+std::optional<QString> WatchedProcess::nextLine() {
+    const qsizetype end = outputBytes_.indexOf('\n');
+    if (end < 0) {
+        return std::nullopt;
+    }
+    QString line = QString::fromUtf8(outputBytes_.left(end));
+    outputBytes_.remove(0, end + 1);
+    return line;
+}
+
 const QByteArray& WatchedProcess::errorOutput() {
     readAll();
     return errorBytes_;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,6 +49,12 @@ public:
     void waitForOutput(const QDeadlineTimer& deadline);
     // Standard output (with standard error when merged) read so far and not yet taken.
     [[nodiscard]] QByteArray takeOutput();
+    // The same as whole lines without their '\n', each decoded from UTF-8 by itself so that a character
+    // split between two reads stays whole; a last line not yet ended stays to be taken.
+    [[nodiscard]] QStringList takeLines();
+    // Takes lines as they come, handing each to `matches`, until it accepts one (true) or the process has
+    // ended or the deadline passed without such a line (false). What follows the accepted line stays.
+    bool waitForLine(const std::function<bool(const QString&)>& matches, const QDeadlineTimer& deadline);
     // All of standard error read so far.
     [[nodiscard]] const QByteArray& errorOutput();
 
@@ -62,6 +69,8 @@ private:
     // its stream has ended.
     bool readNow(Channel& channel);
     void readAll();
+    // The next whole line of what has been read, taken.
+    std::optional<QString> nextLine();
 
     std::optional<support::ChildProcess> process_;
     Channel output_;
