@@ -165,27 +165,12 @@ struct FileActions {
     FileActions& operator=(const FileActions&) = delete;
 };
 
-void addStream(FileActions& setup, Stream stream, int target, const SpawnOptions& options, int pipeWrite) {
-    switch (stream) {
-    case Stream::discard:
-        posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", O_WRONLY, 0);
-        break;
-    case Stream::inherit:
-        break;
-    case Stream::pipe:
-        posix_spawn_file_actions_adddup2(&setup.actions, pipeWrite, target);
-        break;
-    case Stream::file:
-        if (target == STDOUT_FILENO) {
-            posix_spawn_file_actions_addopen(&setup.actions, target, options.outputFile.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            break;
-        }
-        [[fallthrough]];
-    case Stream::merged:
-        posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, target);
-        break;
-    }
+// What posix_spawn is used for: a program that is only run, its streams discarded or left as ours,
+// nothing passed to it, in our directory.
+bool onlyRun(const SpawnOptions& options) {
+    const auto plain = [](Stream stream) { return stream == Stream::discard || stream == Stream::inherit; };
+    return plain(options.output) && plain(options.errors) && options.passFd < 0 && options.childFd < 0 &&
+           options.workingDirectory.empty();
 }
 
 std::string reason(const char* what, int error) {
@@ -204,6 +189,11 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
     };
     if (arguments.empty()) {
         return fail("no program given");
+    }
+    if (!options.diesWithParent && !onlyRun(options)) {
+        return fail(
+            "without diesWithParent a program's streams are discarded or inherited, with nothing passed "
+            "and no directory of its own");
     }
     ChildSetup setup;
     setup.argumentTexts = arguments;
@@ -232,13 +222,11 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
     if (!options.diesWithParent) {
         FileActions actions;
         posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        addStream(actions, options.output, STDOUT_FILENO, options, setup.outputWrite.get());
-        addStream(actions, options.errors, STDERR_FILENO, options, setup.errorsWrite.get());
-        if (options.passFd >= 0 && options.childFd >= 0) {
-            posix_spawn_file_actions_adddup2(&actions.actions, options.passFd, options.childFd);
-        }
-        if (!options.workingDirectory.empty()) {
-            posix_spawn_file_actions_addchdir_np(&actions.actions, options.workingDirectory.c_str());
+        for (const auto& [stream, target] :
+             {std::pair{options.output, STDOUT_FILENO}, std::pair{options.errors, STDERR_FILENO}}) {
+            if (stream == Stream::discard) {
+                posix_spawn_file_actions_addopen(&actions.actions, target, "/dev/null", O_WRONLY, 0);
+            }
         }
         const bool searchPath = arguments.front().find('/') == std::string::npos;
         const int result = searchPath ? posix_spawnp(&pid, setup.argv[0], &actions.actions, nullptr,
@@ -248,7 +236,7 @@ std::optional<ChildProcess> ChildProcess::start(const std::vector<std::string>& 
         if (result != 0) {
             return fail(reason(arguments.front().c_str(), result));
         }
-        return ChildProcess(pid, std::move(outputRead), std::move(errorsRead));
+        return ChildProcess(pid, UniqueFd(), UniqueFd());
     }
 
     const auto program = findProgram(arguments.front());

@@ -35,6 +35,8 @@ struct SpawnOptions {
     // Killed with SIGKILL when the thread that started it ends, also when a time-out kills this process
     // outright. That takes fork(); without it the child is made by posix_spawn, the way a program that
     // only wants another program run does it, which is what a benchmark that times the start measures.
+    // Without it, then, each stream is discarded or inherited, nothing is passed and the directory is
+    // ours: start() fails on anything else.
     bool diesWithParent = false;
 };
 
