@@ -312,12 +312,16 @@ bool ChildProcess::running() {
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {
     if (running()) {
-        // A pidfd becomes readable when the process ends: a bounded wait with no polling delay.
+        const auto deadline = Clock::now() + limit;
+        // A pidfd becomes readable when the process ends: a bounded wait with no polling delay. A kernel
+        // too old for one, or a seccomp filter, leaves looking every 10 ms.
         const UniqueFd pidFd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
         if (!pidFd.valid()) {
-            return std::nullopt;
+            while (running() && Clock::now() < deadline) {
+                ::poll(nullptr, 0, std::min(10, remainingMs(deadline)));
+            }
+            return exitCode();
         }
-        const auto deadline = Clock::now() + limit;
         pollfd entry{pidFd.get(), POLLIN, 0};
         int ready = 0;
         do {
