@@ -3,8 +3,6 @@
 
 #include "panel_process.h"
 
-#include <chrono>
-
 PanelProcess::PanelProcess(QString display)
     : display_(std::move(display)) {}
 
@@ -25,7 +23,7 @@ bool PanelProcess::start() {
 }
 
 void PanelProcess::stop() {
-    process_.stop(std::chrono::seconds(5));
+    process_.stop();
 }
 
 QString PanelProcess::output() {

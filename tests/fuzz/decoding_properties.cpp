@@ -8,7 +8,6 @@
 #include "utf8_encoding.h"
 #include "utf8_well_formed.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace fuzz {

@@ -6,6 +6,7 @@
 #include "device/state_scanner.h"
 #include "fuzz_check.h"
 
+#include <QString>
 #include <algorithm>
 #include <memory>
 

@@ -5,7 +5,6 @@
 
 #include "device/device_types.h"
 
-#include <QString>
 #include <QStringView>
 #include <cstdint>
 #include <optional>

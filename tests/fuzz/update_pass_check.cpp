@@ -7,6 +7,7 @@
 #include "panel/panel_controller.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 

@@ -6,7 +6,6 @@
 #include "scan_properties.h"
 
 #include <QString>
-#include <string>
 
 namespace fuzz {
 

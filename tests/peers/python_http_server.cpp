@@ -7,12 +7,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <chrono>
 
 namespace {
 
 constexpr int startTimeoutMs = 10000;
-constexpr auto stopTimeout = std::chrono::seconds(5);
 const QString documentName = QStringLiteral("current_state.xml");
 
 } // namespace
@@ -65,7 +63,7 @@ bool PythonHttpServer::start() {
 }
 
 void PythonHttpServer::stop() {
-    process_.stop(stopTimeout);
+    process_.stop();
 }
 
 bool PythonHttpServer::serveDocument(const QByteArray& bytes) {

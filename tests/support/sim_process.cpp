@@ -4,12 +4,10 @@
 #include "sim_process.h"
 
 #include <QDeadlineTimer>
-#include <chrono>
 
 namespace {
 
 constexpr int startTimeoutMs = 10000;
-constexpr auto stopTimeout = std::chrono::seconds(5);
 const QString listeningPrefix = QStringLiteral("listening on 127.0.0.1:");
 
 // "ADDRESS:PORT METHOD TARGET", ADDRESS in brackets when it is IPv6. A line of any other shape is kept
@@ -95,7 +93,7 @@ void SimProcess::stop() {
     if (!process_.isRunning()) {
         return;
     }
-    process_.stop(stopTimeout);
+    process_.stop();
     readOutput();
 }
 

@@ -20,7 +20,6 @@ public:
     [[nodiscard]] static std::optional<XvfbDisplay> start(const std::string& logPath, std::string& error);
 
     [[nodiscard]] const std::string& name() const { return name_; } // ":N"
-    [[nodiscard]] pid_t processId() const { return process_.pid(); }
 
 private:
     XvfbDisplay(ChildProcess process, std::string name)
