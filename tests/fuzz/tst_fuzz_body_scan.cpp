@@ -8,7 +8,8 @@
 // 0x38 … 0x3F ('8', '9', ...) also put the decoded text behind filler that the scan's positions cannot
 // reach past, 0x40 … 0x47 ('@', 'A', ...) behind the same number of characters outside the BMP, two
 // UTF-16 units each; they are few, because such a document costs much more to scan. So a seed file
-// starts with a digit: '0' … '7' pick a Content-Type, '8' and '9' are '0' and '1' behind filler.
+// starts with a printable selector: '0' … '7' pick a Content-Type, '8' and '9' are '0' and '1' behind
+// filler, '@' and 'A' the same behind characters outside the BMP.
 
 #include "decoding_properties.h"
 #include "device/body_decoding.h"
@@ -50,12 +51,11 @@ constexpr std::array<ContentTypeCase, 8> contentTypes{{
 // filler takes positions 1 … 32767, so the first "</" comes after the last position the scan can keep.
 constexpr qsizetype fillerLength = 32771;
 
-QString filler(bool outsideBmp) {
-    if (!outsideBmp) {
-        return QString(fillerLength, QLatin1Char(' '));
-    }
-    const QString pair = QString::fromUcs4(U"\U0001F50C", 1);
-    return pair.repeated(fillerLength);
+// Built once: every input that takes the filler path would otherwise build 32,771 characters anew.
+const QString& filler(bool outsideBmp) {
+    static const QString spaces(fillerLength, QLatin1Char(' '));
+    static const QString outside = QString::fromUcs4(U"\U0001F50C", 1).repeated(fillerLength);
+    return outsideBmp ? outside : spaces;
 }
 
 } // namespace
