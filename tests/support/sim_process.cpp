@@ -10,7 +10,7 @@ namespace {
 constexpr int startTimeoutMs = 10000;
 const QString listeningPrefix = QStringLiteral("listening on 127.0.0.1:");
 
-// "ADDRESS:PORT METHOD TARGET", ADDRESS in brackets when it is IPv6. A line of any other shape is kept
+// "ADDRESS:PORT METHOD TARGET", ADDRESS always the IPv4 loopback the simulator listens on. A line of any other shape is kept
 // whole as the request, so that a test comparing requests shows it.
 SimProcess::LoggedRequest parseRequestLine(const QString& line) {
     SimProcess::LoggedRequest unparsed{line, {}, 0, line};
@@ -21,10 +21,7 @@ SimProcess::LoggedRequest parseRequestLine(const QString& line) {
     }
     bool ok = false;
     const uint port = line.mid(colon + 1, space - colon - 1).toUInt(&ok);
-    QString address = line.left(colon);
-    if (address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']'))) {
-        address = address.mid(1, address.size() - 2);
-    }
+    const QString address = line.left(colon);
     if (!ok || port == 0 || port > 65535 || address.isEmpty()) {
         return unparsed;
     }
