@@ -10,8 +10,8 @@ namespace {
 constexpr int startTimeoutMs = 10000;
 const QString listeningPrefix = QStringLiteral("listening on 127.0.0.1:");
 
-// "ADDRESS:PORT METHOD TARGET", ADDRESS always the IPv4 loopback the simulator listens on. A line of any other shape is kept
-// whole as the request, so that a test comparing requests shows it.
+// "ADDRESS:PORT METHOD TARGET", ADDRESS the IPv4 loopback the simulator listens on. A line of any
+// other shape is kept whole as the request, so that a test comparing requests shows it.
 SimProcess::LoggedRequest parseRequestLine(const QString& line) {
     SimProcess::LoggedRequest unparsed{line, {}, 0, line};
     const qsizetype space = line.indexOf(QLatin1Char(' '));
