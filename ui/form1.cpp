@@ -203,10 +203,10 @@ void Form1::connectEvents() {
     for (QLineEdit* field : {ipTextBox_, portTextBox_, passwordTextBox_}) {
         connect(field, &QLineEdit::returnPressed, refresh, &QPushButton::click);
     }
-    // stateChanged comes for the program's changes as for the user's: the controller's userClick
+    // The state signal comes for the program's changes as for the user's: the controller's userClick
     // guard tells them apart.
     for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        connect(relayBox(relay), &QCheckBox::stateChanged, this,
+        connect(relayBox(relay), stateChangedSignal, this,
                 [this, relay] { controller_.onRelayClick(relay); });
     }
 }

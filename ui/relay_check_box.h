@@ -11,9 +11,18 @@
 
 namespace ui {
 
+// The signal QCheckBox emits on every change of its state, whoever made it: checkStateChanged from
+// Qt 6.7 on, where stateChanged is deprecated, and stateChanged before (Qt 6.4 has no other). Qt emits
+// both from the same place, so the relay's Click comes exactly as often with either.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+inline constexpr auto stateChangedSignal = &QCheckBox::checkStateChanged;
+#else
+inline constexpr auto stateChangedSignal = &QCheckBox::stateChanged;
+#endif
+
 // A relay's check box, and its face towards the panel's logic: Value 0, 1 and 2 are the Qt states
 // clear, checked and partially checked ("grayed"). Every change of state, by the program or the user,
-// emits stateChanged, which the window turns into the relay's Click.
+// emits stateChangedSignal, which the window turns into the relay's Click.
 class RelayCheckBox : public QCheckBox, public panel::RelayBox {
     Q_OBJECT
 

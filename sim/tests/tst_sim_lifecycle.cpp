@@ -106,7 +106,7 @@ void TestSimLifecycle::stopsOnSignal() {
     timer.start();
     QCOMPARE(::kill(static_cast<pid_t>(sim.processId()), signalNumber), 0);
     // The fixture's stop() would only send SIGTERM itself after this wait runs out.
-    QTRY_VERIFY_WITH_TIMEOUT(sim.processId() == 0, 3000);
+    QVERIFY(QTest::qWaitFor([&] { return sim.processId() == 0; }, 3000));
     const qint64 elapsed = timer.elapsed();
     sim.stop();
     QCOMPARE(sim.exitCode(), std::optional<int>(0));

@@ -59,8 +59,8 @@ void ScriptedServerTest::destructorEndsAHeldConnection() {
     QVERIFY(server->listening());
     const faults::UniqueFd client = silentClient(server->port());
     QVERIFY(client.valid());
-    QTRY_COMPARE(server->connections(), 1);
-    QTRY_COMPARE(static_cast<int>(server->requestHeads().size()), heads);
+    QVERIFY(QTest::qWaitFor([&] { return server->connections() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return static_cast<int>(server->requestHeads().size()) == heads; }));
     if (heads == 1) {
         QCOMPARE(server->requestLines().front(), std::string("GET /current_state.xml?pw=x& HTTP/1.1"));
     }

@@ -22,9 +22,9 @@ struct WatchedProcessOptions {
 };
 
 // A child process of a test, killed with the test when that one is killed outright. Its standard
-// output and error are read whenever the test's event loop runs (QTRY_* and friends) and while waiting
-// here, so that it never stalls on a full pipe; the test takes them when it likes. The destructor ends
-// it by its PID.
+// output and error are read whenever the test's event loop runs (QTest::qWaitFor and friends) and
+// while waiting here, so that it never stalls on a full pipe; the test takes them when it likes. The
+// destructor ends it by its PID.
 class WatchedProcess {
 public:
     WatchedProcess() = default;

@@ -146,7 +146,7 @@ void TestForm1Layout::resizingMovesNothing() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY2(firstMisplaced(form).isEmpty(), qPrintable(firstMisplaced(form)));
     form.resize(size);
-    QTRY_COMPARE(form.size(), size);
+    QVERIFY(QTest::qWaitFor([&] { return form.size() == size; }));
     QCoreApplication::processEvents();
     QVERIFY2(firstMisplaced(form).isEmpty(), qPrintable(firstMisplaced(form)));
 }

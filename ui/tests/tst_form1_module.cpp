@@ -6,6 +6,7 @@
 #include "sim/base/state_document.h"
 #include "sim_process.h"
 #include "ui/form1.h"
+#include "ui/relay_check_box.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -154,7 +155,7 @@ void TestForm1Module::refreshShowsTheModulesRelays() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     aimAt(form, sim_->portText());
     // The pass turns relay 3 on: its Click comes, and must not become a command.
-    QSignalSpy relay3Clicks(box(form, 3), &QCheckBox::stateChanged);
+    QSignalSpy relay3Clicks(box(form, 3), ui::stateChangedSignal);
 
     pressRefresh(form);
 

@@ -247,7 +247,7 @@ void TestForm1Start::focusStartsOnRefresh() {
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTRY_COMPARE(focusName(), QStringLiteral("connectButton"));
+    QVERIFY(QTest::qWaitFor([] { return focusName() == QStringLiteral("connectButton"); }));
 }
 
 void TestForm1Start::tabWalksTheTabIndexOrder() {
@@ -255,7 +255,7 @@ void TestForm1Start::tabWalksTheTabIndexOrder() {
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTRY_COMPARE(focusName(), QStringLiteral("connectButton"));
+    QVERIFY(QTest::qWaitFor([] { return focusName() == QStringLiteral("connectButton"); }));
     QStringList visited;
     for (qsizetype step = 0; step < tabSequence.size(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -279,7 +279,7 @@ void TestForm1Start::backtabWalksBack() {
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QTRY_COMPARE(focusName(), QStringLiteral("connectButton"));
+    QVERIFY(QTest::qWaitFor([] { return focusName() == QStringLiteral("connectButton"); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(focusName(), QStringLiteral("Picture1"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);

@@ -115,7 +115,7 @@ void TestRelayBinding::writesSetTheQtState() {
     preset(*box, static_cast<panel::CheckState>(start));
     QCOMPARE(panel.counter.created, 0);
     panel.form.raiseLoad();
-    QSignalSpy clicks(panel.box(5), &QCheckBox::stateChanged);
+    QSignalSpy clicks(panel.box(5), ui::stateChangedSignal);
 
     QVERIFY(box->setValue(static_cast<panel::CheckState>(written)));
     QCOMPARE(panel.box(5)->checkState(), expected);
@@ -145,7 +145,7 @@ void TestRelayBinding::writesOutsideZeroToTwoAreRefused() {
     preset(*box, static_cast<panel::CheckState>(start));
     const Qt::CheckState before = panel.box(9)->checkState();
     panel.form.raiseLoad();
-    QSignalSpy clicks(panel.box(9), &QCheckBox::stateChanged);
+    QSignalSpy clicks(panel.box(9), ui::stateChangedSignal);
 
     QVERIFY(!box->setValue(static_cast<panel::CheckState>(written)));
     QCOMPARE(panel.box(9)->checkState(), before);
