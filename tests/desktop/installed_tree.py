@@ -23,6 +23,9 @@ DESKTOP_ID = "quorvane-relays.desktop"
 METAINFO = "com.quorvane.relays.metainfo.xml"
 PROGRAMS = ("quorvane-relays", "relay-module-sim")
 ICON_SIZES = (32, 64)
+# The one problem appstreamcli may report: the project has no web site to name, and AppStream 1.0
+# (Debian 13) warns of the missing homepage URL where 0.16 (Debian 12) does not.
+ACCEPTED_APPSTREAM_WARNING = "url-homepage-missing"
 
 
 def run(*argv, timeout=120, **kwargs):
@@ -111,12 +114,22 @@ class TreeChecks:
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(result.stdout + result.stderr, "", "warnings or hints")
 
+    def assert_appstream_accepts(self, command, path):
+        """appstreamcli COMMAND reports no error and no warning but the accepted one, and fails
+        (exit status 3) only when it reports that one."""
+        result = run("appstreamcli", command, "--no-net", path)
+        output = result.stdout + result.stderr
+        # validate-tree indents its lines under the file they are about.
+        problems = re.findall(r"^\s*([EW]: .*)$", result.stdout, re.MULTILINE)
+        accepted = [line for line in problems if line.endswith(": " + ACCEPTED_APPSTREAM_WARNING)]
+        self.assertEqual([line for line in problems if line not in accepted], [], output)
+        self.assertLessEqual(len(accepted), 1, output)
+        self.assertEqual(result.returncode, 3 if accepted else 0, output)
+
     def test_metainfo_passes_appstreamcli_validate(self):
-        result = run("appstreamcli", "validate", "--no-net", self.tree.metainfo_file)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assert_appstream_accepts("validate", self.tree.metainfo_file)
         # The whole tree: the metainfo's launchable must be an installed desktop entry.
-        result = run("appstreamcli", "validate-tree", "--no-net", self.tree.prefix)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assert_appstream_accepts("validate-tree", self.tree.prefix)
 
     def test_desktop_entry_starts_the_installed_program(self):
         entry = self.tree.desktop_entry()

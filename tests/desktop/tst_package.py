@@ -25,18 +25,21 @@ VERSION = os.environ["QUORVANE_VERSION"]
 LICENSE = os.environ["QUORVANE_LICENSE"]
 SOURCE_PACKAGE = "quorvane-relays"
 
-# For each package: its program, and what it must and must not depend on and recommend, by Debian 12's
-# package names. Qt finds its platform plugins only at run time, so no library dependency brings them.
+# For each package: its program; what it depends on besides the packages of the libraries it links,
+# which dpkg-shlibdeps finds and whose names differ between releases (libqt6core6 on Debian 12,
+# libqt6core6t64 on Debian 13), so the test asks this system for them; what it recommends; and the
+# packages it must never depend on. Qt finds its platform plugins only at run time, so no library
+# dependency brings them.
 PACKAGES = {
     "quorvane-relays": {
         "program": "quorvane-relays",
-        "depends": {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libcurl4", "qt6-qpa-plugins"},
+        "depends_besides_libraries": {"qt6-qpa-plugins"},
         "recommends": {"qt6-wayland", "hicolor-icon-theme"},
         "never": ("libcpp-httplib",),
     },
     "quorvane-relays-sim": {
         "program": "relay-module-sim",
-        "depends": {"libcpp-httplib0.11"},
+        "depends_besides_libraries": set(),
         "recommends": set(),
         "never": ("libqt6", "qt6-", "libcurl", "libicu"),
     },
@@ -146,26 +149,28 @@ class DebianPackages(TreeChecks, unittest.TestCase):
         self.assertNotEqual(self.field("quorvane-relays", "Description"),
                             self.field("quorvane-relays-sim", "Description"))
 
+    def linked_library_packages(self, program):
+        """{soname: the package that ships it here} for each library a packaged program links, as
+        the loader resolves it on this system."""
+        path = self.tree.path("bin", program)
+        needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run("readelf", "-d", path).stdout)
+        resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", run("ldd", path).stdout, re.MULTILINE))
+        self.assertIn("libc.so.6", needed)
+        missing = [soname for soname in needed if soname not in resolved]
+        self.assertEqual(missing, [], "not found on this system")
+        return {soname: owning_package(resolved[soname]) for soname in needed}
+
     def test_relations_name_what_each_program_needs_and_only_that(self):
         for package, expected in PACKAGES.items():
             with self.subTest(package=package):
+                libraries = self.linked_library_packages(expected["program"])
+                self.assertNotIn(None, libraries.values(), f"a library no package ships: {libraries}")
                 depends = package_names(self.field(package, "Depends"))
-                self.assertLessEqual(expected["depends"], depends, f"Depends: {depends}")
+                self.assertEqual(depends, set(libraries.values()) | expected["depends_besides_libraries"],
+                                 f"libraries linked: {libraries}")
                 self.assertEqual(package_names(self.field(package, "Recommends")), expected["recommends"])
                 strays = {name for name in depends if name.startswith(expected["never"])}
                 self.assertEqual(strays, set(), "the other program's libraries")
-
-    def test_depends_covers_every_library_the_program_links(self):
-        for package, expected in PACKAGES.items():
-            depends = package_names(self.field(package, "Depends"))
-            path = self.tree.path("bin", expected["program"])
-            needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run("readelf", "-d", path).stdout)
-            resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", run("ldd", path).stdout, re.MULTILINE))
-            self.assertIn("libc.so.6", needed)
-            for soname in needed:
-                with self.subTest(package=package, library=soname):
-                    self.assertIn(soname, resolved, "not found on this system")
-                    self.assertIn(owning_package(resolved[soname]), depends)
 
     def test_each_package_ships_its_own_program_and_documents(self):
         for package, expected in PACKAGES.items():

@@ -4,7 +4,9 @@
 """The README's screenshot is what scripts/run shows after one press of Refresh: the simulator
 started as scripts/run starts it (port 6363, its default password and relay names), the panel with
 its built-in defaults, Refresh pressed with the mouse. The window is photographed into the build tree
-and compared with docs/screenshot.png; QUORVANE_UPDATE_SCREENSHOT=1 copies it there instead.
+and compared pixel for pixel with the picture of the release it runs on, docs/screenshot-debian12.png
+on Debian 12: each release's fonts and rasteriser draw the same text a little differently.
+QUORVANE_UPDATE_SCREENSHOT=1 copies it there instead. A release with no picture in docs/ skips.
 
 The window is made the focused one, as a window manager would make it, so that the focus frame and
 the pointer's hover over Refresh look as they do on a desktop. Whether Refresh has been answered is
@@ -26,7 +28,7 @@ from desktop_fixture import (SIM, AccessibilityTree, Desktop, ShownPanel,  # noq
 from processes import PortTaken, Simulator  # noqa: E402
 from rgb_image import RgbImage  # noqa: E402
 
-DOCS_SCREENSHOT = os.environ["QUORVANE_DOCS_SCREENSHOT"]
+DOCS_DIR = os.environ["QUORVANE_DOCS_DIR"]
 UPDATE = os.environ.get("QUORVANE_UPDATE_SCREENSHOT") == "1"
 SCRIPTS_RUN_PORT = 6363
 SKIP_RETURN_CODE = 77
@@ -34,9 +36,28 @@ SKIP_RETURN_CODE = 77
 pyatspi = None  # imported once the test's own D-Bus session is in the environment
 
 
+def os_release():
+    """The fields of /etc/os-release (ID, VERSION_ID, PRETTY_NAME, ...)."""
+    fields = {}
+    with open("/etc/os-release", encoding="utf-8") as release:
+        for line in release:
+            name, _, value = line.strip().partition("=")
+            if name and not name.startswith("#"):
+                fields[name] = value.strip('"')
+    return fields
+
+
+RELEASE = os_release()
+DOCS_SCREENSHOT = os.path.join(
+    DOCS_DIR, f"screenshot-{RELEASE.get('ID', 'unknown')}{RELEASE.get('VERSION_ID', '')}.png")
+
+
 class ReadmeScreenshot(unittest.TestCase):
     def setUp(self):
         global pyatspi
+        if not UPDATE and not os.path.exists(DOCS_SCREENSHOT):
+            self.skipTest(f"docs/ has no picture of the window on {RELEASE.get('PRETTY_NAME', '?')} "
+                          f"({os.path.basename(DOCS_SCREENSHOT)}); QUORVANE_UPDATE_SCREENSHOT=1 makes one")
         self.workspace = self.enterContext(artifacts_workspace())
         try:
             self.sim = self.enterContext(
@@ -102,7 +123,8 @@ class ReadmeScreenshot(unittest.TestCase):
             subprocess.run(["convert", path, "-strip", DOCS_SCREENSHOT], check=True, timeout=30)
             print(f"updated {DOCS_SCREENSHOT} from {path}")
             return
-        # Pixel for pixel: the same build on the same X server draws the same picture every time.
+        # Pixel for pixel: the same build on the same release's X server and fonts draws the same
+        # picture every time.
         reference = RgbImage.load(DOCS_SCREENSHOT)
         differing = "all"
         if reference.size == shot.size:
