@@ -33,9 +33,12 @@ COMMANDS = [
     (r"scripts/run\b.*", "needs a desktop session and builds build/release in the source tree; "
                          "its failure messages are tested by hand (see the closing notes)"),
     (r"scripts/test\b.*", "is the suite itself: .ci/run runs it on every change"),
+    (r"(?P<variable>QUORVANE_SKIP_\w+)=1 scripts/test", "check_script_variable"),
     (r"scripts/bench", "takes minutes; the bench label smoke-runs every benchmark"),
     (r"ctest --test-dir (?P<dir>\S+) -L (?P<label>\w+)", "check_ctest_label"),
     (r"(?P<env>\w+)=1 ctest --test-dir (?P<dir>\S+) -R (?P<test>\w+)", "check_ctest_update_command"),
+    (r"scripts/debian13-root run '(?P<command>[^']+)'", "check_command_in_root"),
+    (r"cp build/debian13/root/src/(?P<path>docs/\S+) docs/", "check_copy_from_root"),
     (r"cmake --preset (?P<configure>\w+) && cmake --build --preset (?P<build>\w+)", "check_build_presets"),
     (r"sudo cmake --install (?P<dir>\S+)\s.*--prefix ~/\.local.*", "check_install_command"),
     (r"\(cd (?P<dir>\S+) && cpack -G DEB\)", "check_cpack_command"),
@@ -107,6 +110,22 @@ class ReadmeCommands(unittest.TestCase):
                     getattr(self, what)(**re.fullmatch(pattern, line).groupdict())
 
     # The commands, each checked against this build.
+
+    def check_script_variable(self, variable):
+        # tst_test_script runs scripts/test with it set; here only that it is the name the script reads.
+        with open(os.path.join(SOURCE_DIR, "scripts", "test"), encoding="utf-8") as script:
+            self.assertIn(f'"${{{variable}:-}}" = 1', script.read())
+
+    def check_command_in_root(self, command):
+        # The root holds a copy of this tree at /src, so the command is one of the README's own.
+        entry = next((pattern, what) for pattern, what in COMMANDS if re.fullmatch(pattern, command))
+        self.assertTrue(hasattr(self, entry[1]), f"{command} is not checked here")
+        getattr(self, entry[1])(**re.fullmatch(entry[0], command).groupdict())
+
+    def check_copy_from_root(self, path):
+        # The Debian 13 picture, which the README shows at its top.
+        self.assertTrue(os.path.isfile(os.path.join(SOURCE_DIR, path)))
+        self.assertIn(f"]({path})", self.text)
 
     def check_ctest_label(self, dir, label):
         self.assert_build_dir(dir)

@@ -38,11 +38,11 @@ class ScratchRepository:
             file.write("#!/bin/sh\n" + body)
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
-    def run(self, script, env=None, timeout=60):
+    def run(self, script, env=None, timeout=60, arguments=()):
         environment = {"PATH": f"{self.bin}:/usr/bin:/bin", "FAKE_CALLS": self.calls,
                        "LANG": "C.UTF-8"}
         environment.update(env or {})
-        return subprocess.run([self.path("scripts", script)], cwd=self._tmp.name, env=environment,
+        return subprocess.run([self.path("scripts", script), *arguments], cwd=self._tmp.name, env=environment,
                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               timeout=timeout)
 

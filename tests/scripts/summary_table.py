@@ -7,7 +7,7 @@ import re
 
 
 def rows(output):
-    """{workflow: {column: cell}} from the table at the end of the output."""
+    """{(workflow, release): {column: cell}} from the table at the end of the output."""
     lines = output.splitlines()
     start = max(i for i, line in enumerate(lines) if line.startswith("workflow "))
     header = re.split(r"\s{2,}", lines[start].strip()) + ["note"]
@@ -16,5 +16,5 @@ def rows(output):
         if not line.strip():
             break
         cells = re.split(r"\s{2,}", line.strip())
-        table[cells[0]] = dict(zip(header, cells + [""] * (len(header) - len(cells))))
+        table[cells[0], cells[1]] = dict(zip(header, cells + [""] * (len(header) - len(cells))))
     return table

@@ -3,7 +3,7 @@
 
 """scripts/install-deps against stand-ins for dpkg-query, apt-get, id and sudo: silent when nothing
 is missing, one line per group of missing packages, apt-get's output in the log and shown only when
-it fails."""
+it fails; `run` installs only what building and running need, `test` everything."""
 
 import os
 import re
@@ -38,6 +38,9 @@ SUDO = 'FAKE_SUDO=1 exec "$@"\n'
 
 ANNOUNCEMENT = re.compile(r"Installing ([a-zA-Z][^:]*): (\S+(?: \S+)*)")
 INSTALL_OPTIONS = "install -y --no-install-recommends"
+# What scripts/run needs: a compiler, the libraries and fonts to draw the window with; no X server,
+# checker or fuzzer.
+RUN_GROUPS = ["build tools", "libraries", "fonts"]
 
 
 class InstallDeps(unittest.TestCase):
@@ -49,9 +52,10 @@ class InstallDeps(unittest.TestCase):
             self.repo.fake(name, body)
         self.log = self.repo.path("build", "install-deps.log")
 
-    def install(self, missing, uid=0, apt_fails=""):
+    def install(self, missing, uid=0, apt_fails="", purpose=("test",)):
         return self.repo.run("install-deps", {"FAKE_MISSING": " ".join(missing),
-                                              "FAKE_UID": str(uid), "FAKE_APT_FAIL": apt_fails})
+                                              "FAKE_UID": str(uid), "FAKE_APT_FAIL": apt_fails},
+                             arguments=purpose)
 
     def announced(self, stdout):
         """{group: [packages]} from the lines printed, failing on any other line."""
@@ -68,11 +72,13 @@ class InstallDeps(unittest.TestCase):
             return file.read().split()
 
     def test_nothing_missing_touches_nothing_and_says_nothing(self):
-        run = self.install([])
-        self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "", ""))
-        self.assertEqual(self.repo.recorded_calls(), [])
-        self.assertFalse(os.path.exists(self.log))
-        self.assertGreater(len(self.queried()), 0)
+        for purpose in ["run", "test"]:
+            with self.subTest(purpose=purpose):
+                run = self.install([], purpose=(purpose,))
+                self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "", ""))
+                self.assertEqual(self.repo.recorded_calls(), [])
+                self.assertFalse(os.path.exists(self.log))
+                self.assertGreater(len(self.queried()), 0)
 
     def test_missing_packages_are_announced_by_group_and_installed_quietly(self):
         for uid, sudo in [(0, "sudo=0"), (1000, "sudo=1")]:
@@ -104,6 +110,28 @@ class InstallDeps(unittest.TestCase):
         self.assertEqual(self.repo.recorded_calls()[-1],
                          f"sudo=0 frontend=noninteractive apt-get {INSTALL_OPTIONS} "
                          + " ".join(announced))
+
+    def test_run_installs_what_building_and_running_need_and_test_the_rest_too(self):
+        installed = {}
+        for purpose in ["run", "test"]:
+            if os.path.exists(self.repo.calls):
+                os.remove(self.repo.calls)
+            run = self.install(["ALL"], purpose=(purpose,))
+            self.assertEqual(run.returncode, 0, run.stderr)
+            installed[purpose] = self.announced(run.stdout)
+        self.assertEqual(list(installed["run"]), RUN_GROUPS)
+        self.assertIn("qt6-base-dev", installed["run"]["libraries"])
+        self.assertEqual({group: installed["test"][group] for group in RUN_GROUPS}, installed["run"])
+        self.assertGreater(len(installed["test"]), len(RUN_GROUPS))
+
+    def test_a_missing_or_unknown_purpose_is_refused_before_anything_is_queried(self):
+        for purpose in [(), ("bench",), ("run", "test")]:
+            with self.subTest(purpose=purpose):
+                run = self.install(["ALL"], purpose=purpose)
+                self.assertEqual(run.returncode, 2)
+                self.assertIn("usage: scripts/install-deps run|test", run.stderr)
+                self.assertEqual(self.repo.recorded_calls(), [])
+                self.assertFalse(os.path.exists(self.repo.calls + ".queried"))
 
     def test_apt_failure_shows_its_whole_output_and_fails(self):
         for failing, calls in [("update", 1), ("install", 2)]:

@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""scripts/test with a stand-in for cmake: every workflow runs whatever the ones before it did, the
-table counts what each one's test step wrote, and the exit status says whether all went well. The
-presets are checked to write the JUnit file where scripts/test reads it."""
+"""scripts/test with stand-ins for cmake and the Debian 13 root: every workflow runs whatever the ones
+before it did, the table counts what each one's test step wrote, a row per release, and the exit
+status says whether all went well. The presets are checked to write the JUnit file where scripts/test
+reads it."""
 
 import json
 import os
@@ -18,6 +19,22 @@ from summary_table import rows  # noqa: E402
 
 WORKFLOWS = ["ci", "asan", "fuzz"]
 JUNIT = "ctest-junit.xml"
+ROOT = "Debian 13 root"
+
+
+def this_release():
+    """The release scripts/test names this machine's rows after, read as it reads it."""
+    fields = {}
+    with open("/etc/os-release", encoding="utf-8") as release:
+        for line in release:
+            name, _, value = line.strip().partition("=")
+            fields[name] = value.strip('"')
+    return f"{fields['NAME'].removesuffix(' GNU/Linux')} {fields.get('VERSION_ID', '')}"
+
+
+HOST = this_release()
+# On Debian 13 itself the root is skipped: the machine's own rows are that release's.
+ROOT_RUNS = HOST != "Debian 13"
 
 # cmake --workflow --preset NAME, behaving as $FAKE_<NAME> says: pass, testfail or buildfail.
 CMAKE = f"""\
@@ -45,7 +62,28 @@ XML
 [ "$behaviour" = testfail ] && exit 8
 exit 0
 """
-INSTALL_DEPS = 'echo install-deps >>"$FAKE_CALLS"\nexit "${FAKE_DEPS_STATUS:-0}"\n'
+INSTALL_DEPS = 'echo "install-deps $*" >>"$FAKE_CALLS"\nexit "${FAKE_DEPS_STATUS:-0}"\n'
+# scripts/debian13-root, behaving as $FAKE_ROOT says: pass, testfail or makefail.
+DEBIAN13_ROOT = f"""\
+echo "debian13-root $*" >>"$FAKE_CALLS"
+behaviour=${{FAKE_ROOT:-pass}}
+if [ "$1" = make ]; then
+    echo "debootstrap chatter"
+    if [ "$behaviour" = makefail ]; then
+        echo "scripts/debian13-root: could not make the Debian 13 root: debootstrap failed" >&2
+        exit 1
+    fi
+    exit 0
+fi
+echo "Executing workflow step 3 of 3: test preset \\"$2\\""
+junit=build/debian13/root/src/build/$2/{JUNIT}
+mkdir -p "$(dirname "$junit")"
+status=run
+[ "$behaviour" = testfail ] && status=fail
+echo '<testsuite><testcase name="in_root" status="'$status'"/></testsuite>' >"$junit"
+[ "$behaviour" = testfail ] && exit 8
+exit 0
+"""
 
 
 class TestScript(unittest.TestCase):
@@ -54,10 +92,17 @@ class TestScript(unittest.TestCase):
         self.addCleanup(self.repo.cleanup)
         self.repo.fake("cmake", CMAKE)
         self.repo.fake("install-deps", INSTALL_DEPS, in_scripts=True)
+        self.repo.fake("debian13-root", DEBIAN13_ROOT, in_scripts=True)
 
-    def run_script(self, **behaviour):
-        return self.repo.run("test", {f"FAKE_{name.upper()}": what
-                                      for name, what in behaviour.items()}, timeout=120)
+    def run_script(self, skip_root=False, **behaviour):
+        env = {f"FAKE_{name.upper()}": what for name, what in behaviour.items()}
+        if skip_root:
+            env["QUORVANE_SKIP_DEBIAN13"] = "1"
+        return self.repo.run("test", env, timeout=120)
+
+    def expected_calls(self):
+        host = ["install-deps test"] + [f"cmake --workflow --preset {name}" for name in WORKFLOWS]
+        return host + (["debian13-root make", "debian13-root workflow ci"] if ROOT_RUNS else [])
 
     def test_every_workflow_runs_and_the_table_counts_each(self):
         # A stale result from an earlier run must not stand in for a build that failed now.
@@ -75,15 +120,15 @@ class TestScript(unittest.TestCase):
                 if os.path.exists(self.repo.calls):
                     os.remove(self.repo.calls)
                 run = self.run_script(**behaviour)
-                self.assertEqual(self.repo.recorded_calls(),
-                                 ["install-deps"] + [f"cmake --workflow --preset {name}"
-                                                     for name in WORKFLOWS])
+                self.assertEqual(self.repo.recorded_calls(), self.expected_calls())
                 table = rows(run.stdout)
-                self.assertEqual(list(table), WORKFLOWS, run.stdout)
-                self.assertEqual([table[name]["result"] for name in WORKFLOWS], results)
-                self.assertEqual([table[name]["failed"] for name in WORKFLOWS], failed)
+                self.assertEqual(list(table), [(name, HOST) for name in WORKFLOWS] + [("ci", ROOT)],
+                                 run.stdout)
+                self.assertEqual([table[name, HOST]["result"] for name in WORKFLOWS], results)
+                self.assertEqual([table[name, HOST]["failed"] for name in WORKFLOWS], failed)
                 for name in WORKFLOWS:
-                    self.assertRegex(table[name]["wall time"], r"^\d+m\d\ds$")
+                    self.assertRegex(table[name, HOST]["wall time"], r"^\d+m\d\ds$")
+                self.assertEqual(table["ci", ROOT]["result"], "passed" if ROOT_RUNS else "skipped")
                 self.assertEqual(run.returncode, status, run.stdout + run.stderr)
 
     def test_terminal_shows_steps_and_tests_and_the_log_keeps_everything(self):
@@ -91,8 +136,8 @@ class TestScript(unittest.TestCase):
         for name in WORKFLOWS:
             with self.subTest(workflow=name):
                 log = self.repo.path("build", name, "workflow.log")
-                self.assertIn(f"== {name}: cmake --workflow --preset {name} (output in build/{name}/"
-                              "workflow.log)", run.stdout)
+                self.assertIn(f"== {name} on {HOST}: cmake --workflow --preset {name} (output in "
+                              f"build/{name}/workflow.log)", run.stdout)
                 self.assertIn(f'Executing workflow step 1 of 3: configure preset "{name}"', run.stdout)
                 with open(log, encoding="utf-8") as file:
                     kept = file.read()
@@ -104,13 +149,44 @@ class TestScript(unittest.TestCase):
         self.assertIn("1/2 Test #1: probe_one", live)
         # What went wrong is shown above the table: the build's last lines, the failed test's output.
         self.assertIn("probe.cpp:1: error: it broke", summary)
-        self.assertIn("asan: probe_two failed", summary)
+        self.assertIn(f"asan ({HOST}): probe_two failed", summary)
         self.assertIn("probe_two said why", summary)
 
     def test_a_failed_install_stops_before_any_workflow(self):
         run = self.run_script(deps_status="3")
         self.assertEqual(run.returncode, 3)
-        self.assertEqual(self.repo.recorded_calls(), ["install-deps"])
+        self.assertEqual(self.repo.recorded_calls(), ["install-deps test"])
+
+    @unittest.skipUnless(ROOT_RUNS, "on Debian 13 the root is not made")
+    def test_the_debian13_root_is_a_row_of_its_own(self):
+        for label, behaviour, result, note, status in [
+            ("passes", "pass", "passed", "", 0),
+            ("a test fails in it", "testfail", "FAILED", "", 1),
+            ("it cannot be made", "makefail", "NOT RUN",
+             "scripts/debian13-root: could not make the Debian 13 root: debootstrap failed "
+             "(log: build/debian13/make-root.log)", 1),
+        ]:
+            with self.subTest(label):
+                if os.path.exists(self.repo.calls):
+                    os.remove(self.repo.calls)
+                run = self.run_script(root=behaviour)
+                row = rows(run.stdout)["ci", ROOT]
+                self.assertEqual((row["result"], row["note"]), (result, note), run.stdout)
+                self.assertEqual(run.returncode, status, run.stdout + run.stderr)
+                calls = self.expected_calls()
+                self.assertEqual(self.repo.recorded_calls(),
+                                 calls[:-1] if behaviour == "makefail" else calls)
+        with open(self.repo.path("build", "debian13", "make-root.log"), encoding="utf-8") as log:
+            self.assertIn("debootstrap chatter", log.read())
+
+    def test_skipping_the_root_leaves_it_alone_and_passes(self):
+        run = self.run_script(skip_root=True, root="makefail")
+        self.assertEqual(self.repo.recorded_calls(), self.expected_calls()[:4])
+        row = rows(run.stdout)["ci", ROOT]
+        self.assertEqual(row["result"], "skipped")
+        self.assertEqual(row["note"], "QUORVANE_SKIP_DEBIAN13=1" if ROOT_RUNS else
+                         "this machine runs Debian 13: the rows above are that release's")
+        self.assertEqual(run.returncode, 0, run.stdout)
 
     def test_presets_write_the_junit_file_where_the_script_reads_it(self):
         with open(os.path.join(SOURCE_DIR, "CMakePresets.json"), encoding="utf-8") as file:

@@ -17,6 +17,7 @@ from summary_table import rows  # noqa: E402
 SUMMARY = os.path.join(os.environ["QUORVANE_SOURCE_DIR"], "scripts", "test-summary")
 CMAKE = os.environ["QUORVANE_CMAKE"]
 CTEST = os.environ["QUORVANE_CTEST"]
+HOST = "Debian 12"  # the release every workflow here ran on, unless a test says otherwise
 
 
 def testcase(name, status, output="", skipped=None):
@@ -58,11 +59,15 @@ class Summary(unittest.TestCase):
         return self.write(name, '<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="x" tests="'
                           f'{len(cases)}">\n' + "\n".join(cases) + "\n</testsuite>")
 
-    def summarise(self, *workflows):
-        """Runs the summary on (name, exit status, seconds, JUnit path, log path) tuples."""
+    def summarise(self, *workflows, not_run=(), release=HOST):
+        """Runs the summary on (name, exit status, seconds, JUnit path, log path) tuples of
+        workflows that ran on the release, and (name, release, skipped|failed, reason) tuples of
+        workflows that did not run."""
         argv = [sys.executable, SUMMARY]
-        for workflow in workflows:
-            argv += ["--workflow", *map(str, workflow)]
+        for name, *fields in workflows:
+            argv += ["--workflow", name, release, *map(str, fields)]
+        for fields in not_run:
+            argv += ["--not-run", *fields]
         run = subprocess.run(argv, capture_output=True, text=True, timeout=30)
         self.assertEqual(run.stderr, "")
         return run.returncode, run.stdout
@@ -96,7 +101,7 @@ class Summary(unittest.TestCase):
             with self.subTest(label):
                 junit = missing if tests is None else self.junit("junit.xml", *tests)
                 status, output = self.summarise(("ci", exit_status, 83.4, junit, log))
-                row = rows(output)["ci"]
+                row = rows(output)["ci", HOST]
                 self.assertEqual({key: row[key] for key in expected}, expected, output)
                 self.assertEqual(row["wall time"], "1m23s")
                 self.assertEqual(status, summary_status, output)
@@ -104,7 +109,7 @@ class Summary(unittest.TestCase):
     def test_unreadable_junit_file_fails_the_workflow(self):
         junit = self.write("junit.xml", "<testsuite><testcase name='cut off'")
         status, output = self.summarise(("ci", 0, 1, junit, self.write("log", "")))
-        self.assertEqual(rows(output)["ci"]["result"], "NO RESULTS")
+        self.assertEqual(rows(output)["ci", HOST]["result"], "NO RESULTS")
         self.assertIn(f"cannot read {junit}", output)
         self.assertEqual(status, 1)
 
@@ -125,15 +130,52 @@ class Summary(unittest.TestCase):
             with self.subTest(label):
                 status, output = self.summarise(*workflows)
                 table = rows(output)
-                self.assertEqual(list(table), [workflow[0] for workflow in workflows])
-                self.assertEqual({name: row["result"] for name, row in table.items()},
+                self.assertEqual(list(table), [(workflow[0], HOST) for workflow in workflows])
+                self.assertEqual({name: row["result"] for (name, _), row in table.items()},
                                  expected_results)
                 self.assertEqual(status, expected_status, output)
                 self.assertEqual(output.rstrip().splitlines()[-1],
                                  "All workflows passed." if expected_status == 0 else
-                                 "Failed: " + ", ".join(name for name, result in
+                                 "Failed: " + ", ".join(f"{name} ({HOST})" for name, result in
                                                         expected_results.items()
                                                         if result != "passed") + ".")
+
+    def test_a_row_per_release_and_workflows_that_did_not_run(self):
+        good = self.junit("good.xml", PASS, SKIP)
+        log = self.write("build.log", "")
+        for label, not_run, expected_row, expected_status in [
+            ("skipped on purpose", ("ci", "Debian 13 root", "skipped", "QUORVANE_SKIP_DEBIAN13=1"),
+             {"result": "skipped", "tests": "-", "wall time": "-", "note": "QUORVANE_SKIP_DEBIAN13=1"}, 0),
+            ("could not start", ("ci", "Debian 13 root", "failed", "debootstrap failed"),
+             {"result": "NOT RUN", "tests": "-", "note": "debootstrap failed"}, 1),
+        ]:
+            with self.subTest(label):
+                status, output = self.summarise(("ci", 0, 60, good, log), ("asan", 0, 60, good, log),
+                                                not_run=[not_run])
+                table = rows(output)
+                self.assertEqual(list(table), [("ci", HOST), ("asan", HOST), ("ci", "Debian 13 root")])
+                self.assertEqual(table["ci", HOST]["result"], "passed")
+                row = table["ci", "Debian 13 root"]
+                self.assertEqual({key: row[key] for key in expected_row}, expected_row, output)
+                self.assertEqual(status, expected_status, output)
+                if expected_status:
+                    self.assertIn("ci (Debian 13 root): did not run: debootstrap failed", output)
+                    self.assertEqual(output.rstrip().splitlines()[-1], "Failed: ci (Debian 13 root).")
+                else:
+                    self.assertEqual(output.rstrip().splitlines()[-1], "All workflows passed.")
+
+    def test_the_same_workflow_on_two_releases_is_told_apart(self):
+        good = self.junit("good.xml", PASS)
+        bad = self.junit("bad.xml", PASS, FAIL)
+        log = self.write("build.log", "")
+        argv = [sys.executable, SUMMARY, "--workflow", "ci", HOST, "0", "60", good, log,
+                "--workflow", "ci", "Debian 13 root", "8", "60", bad, log]
+        run = subprocess.run(argv, capture_output=True, text=True, timeout=30)
+        table = rows(run.stdout)
+        self.assertEqual({key: row["result"] for key, row in table.items()},
+                         {("ci", HOST): "passed", ("ci", "Debian 13 root"): "FAILED"})
+        self.assertIn("ci (Debian 13 root): fails failed", run.stdout)
+        self.assertEqual(run.returncode, 1)
 
     def test_says_what_went_wrong_above_the_table(self):
         long_output = "".join(f"output line {n}\n" for n in range(1, 41))
@@ -142,11 +184,11 @@ class Summary(unittest.TestCase):
         _, output = self.summarise(("asan", 8, 1, junit, log),
                                    ("fuzz", 1, 1, self.path("none.xml"), log))
         details = output[:output.index("\nworkflow ")]
-        self.assertIn("asan: tst_long failed", details)
+        self.assertIn(f"asan ({HOST}): tst_long failed", details)
         self.assertIn("output line 40\n", details)
         self.assertNotIn("output line 10\n", details)
-        self.assertIn("asan: skips skipped: port 6363 is taken", details)
-        self.assertIn(f"fuzz: configure or build failed, no tests ran; last lines of {log}", details)
+        self.assertIn(f"asan ({HOST}): skips skipped: port 6363 is taken", details)
+        self.assertIn(f"fuzz ({HOST}): configure or build failed, no tests ran; last lines of {log}", details)
         self.assertIn("build line 100\n", details)
         self.assertNotIn("build line 50\n", details)
         self.assertNotIn("passes", details)
@@ -156,11 +198,11 @@ class Summary(unittest.TestCase):
                                           for n in range(1, 8)))
         log = self.write("build.log", "")
         status, output = self.summarise(("asan", 8, 1, junit, log))
-        self.assertEqual(rows(output)["asan"]["failed"], "7")
+        self.assertEqual(rows(output)["asan", HOST]["failed"], "7")
         for n in range(1, 6):
-            self.assertIn(f"asan: tst_{n} failed; last lines of its output:\n    why {n}\n", output)
+            self.assertIn(f"asan ({HOST}): tst_{n} failed; last lines of its output:\n    why {n}\n", output)
         self.assertNotIn("why 6", output)
-        self.assertIn(f"asan: 2 more failed, their output is in {log}: tst_6, tst_7\n", output)
+        self.assertIn(f"asan ({HOST}): 2 more failed, their output is in {log}: tst_6, tst_7\n", output)
         self.assertEqual(status, 1)
 
     def test_counts_from_a_file_ctest_writes(self):
@@ -185,11 +227,11 @@ class Summary(unittest.TestCase):
         self.assertNotEqual(ctest.returncode, 0)
         status, output = self.summarise(
             ("ci", ctest.returncode, 1, os.path.join(build, "junit.xml"), self.write("log", "")))
-        row = rows(output)["ci"]
+        row = rows(output)["ci", HOST]
         self.assertEqual((row["result"], row["tests"], row["passed"], row["failed"], row["skipped"]),
                          ("FAILED", "4", "1", "2", "1"), output)
-        self.assertIn("ci: gone failed", output)
-        self.assertIn("ci: skips skipped: not here", output)
+        self.assertIn(f"ci ({HOST}): gone failed", output)
+        self.assertIn(f"ci ({HOST}): skips skipped: not here", output)
         self.assertEqual(status, 1)
 
 
