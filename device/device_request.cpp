@@ -44,7 +44,7 @@ QString httpRequest(const DeviceSettings& settings, const std::string& param, St
     }
     try {
         status.setStatusText(text ? statusSuccess : statusError);
-    } catch (...) {
+    } catch (...) { // NOLINT(bugprone-empty-catch)
         // The status line is the only report there is; a sink that fails leaves nothing to tell.
     }
     return text ? std::move(*text) : QString{};

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QtGlobal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ class StatusSink {
 public:
     virtual ~StatusSink() = default;
     virtual void setStatusText(std::string_view text) = 0;
+
+protected:
+    StatusSink() = default;
+    // An interface is used through references; a copy would slice the object behind it.
+    Q_DISABLE_COPY_MOVE(StatusSink)
 };
 
 } // namespace device

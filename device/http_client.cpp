@@ -86,13 +86,12 @@ bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, B
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, noteHeaderLine),
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &head),
     };
-    return std::all_of(std::begin(results), std::end(results),
-                       [](CURLcode code) { return code == CURLE_OK; });
+    return std::ranges::all_of(results, [](CURLcode code) { return code == CURLE_OK; });
 }
 
 } // namespace
 
-HttpClient::HttpClient(HttpLimits limits, HandleObserver* observer)
+HttpClient::HttpClient(const HttpLimits& limits, HandleObserver* observer)
     : limits_(limits)
     , observer_(observer) {}
 

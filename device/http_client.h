@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <QtGlobal>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -31,6 +32,10 @@ public:
     virtual ~HandleObserver() = default;
     virtual void handleCreated() = 0;
     virtual void handleReleased() = 0;
+
+protected:
+    HandleObserver() = default;
+    Q_DISABLE_COPY_MOVE(HandleObserver)
 };
 
 // A blocking HTTP GET over libcurl's easy interface: one fresh handle per call, released on every path.
@@ -38,7 +43,7 @@ public:
 // the response status.
 class HttpClient {
 public:
-    explicit HttpClient(HttpLimits limits = {}, HandleObserver* observer = nullptr);
+    explicit HttpClient(const HttpLimits& limits = {}, HandleObserver* observer = nullptr);
 
     // nullopt when the URL is refused, the peer cannot be reached, the exchange fails or times out,
     // or the body exceeds the size limit.

@@ -21,8 +21,8 @@ std::string_view withoutLineEnd(std::string_view line) {
 
 // "007" and "7" are the same length; anything that is not digits is compared as it stands.
 std::string normalisedLength(std::string_view value) {
-    const bool digits = !value.empty() &&
-                        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !value.empty() && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
     if (digits) {
         const auto firstNonZero = value.find_first_not_of('0');
         value = firstNonZero == std::string_view::npos ? std::string_view("0") : value.substr(firstNonZero);

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <QtGlobal>
+
 namespace panel {
 
 // Told when the panel's blocking exchange with the module begins and when it is over, so that the
@@ -16,6 +18,10 @@ public:
     virtual void exchangeStarted() = 0;
     // After the request and the update pass, on every way out of the exchange.
     virtual void exchangeEnded() noexcept = 0;
+
+protected:
+    ExchangeObserver() = default;
+    Q_DISABLE_COPY_MOVE(ExchangeObserver)
 };
 
 } // namespace panel

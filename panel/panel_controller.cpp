@@ -8,7 +8,6 @@
 
 #include <array>
 #include <string_view>
-#include <utility>
 
 namespace panel {
 
@@ -86,9 +85,10 @@ bool applyDocument(PanelView& view, const QString& sourceString) {
 
 } // namespace
 
-PanelController::PanelController(PanelView& view, device::HttpClient client, ExchangeObserver* observer)
+PanelController::PanelController(PanelView& view, const device::HttpClient& client,
+                                 ExchangeObserver* observer)
     : view_(view)
-    , client_(std::move(client))
+    , client_(client)
     , observer_(observer) {}
 
 void PanelController::onLoad() {

@@ -17,7 +17,7 @@ namespace panel {
 class PanelController {
 public:
     // The observer, when given, hears of every exchange with the module; it must outlive the controller.
-    explicit PanelController(PanelView& view, device::HttpClient client = device::HttpClient{},
+    explicit PanelController(PanelView& view, const device::HttpClient& client = device::HttpClient{},
                              ExchangeObserver* observer = nullptr);
 
     void onLoad();

@@ -30,6 +30,10 @@ public:
     [[nodiscard]] virtual bool setValue(CheckState value) = 0;
     // Shown exactly as written.
     virtual void setCaption(QStringView caption) = 0;
+
+protected:
+    RelayBox() = default;
+    Q_DISABLE_COPY_MOVE(RelayBox)
 };
 
 // The window as the panel's logic sees it. The status line is the StatusSink part. The window raises
@@ -41,6 +45,10 @@ public:
     [[nodiscard]] virtual std::string passwordText() const = 0;
     // The box named "relay" followed by N ("relay1" … "relay16"); nullptr when no control has the name.
     [[nodiscard]] virtual RelayBox* findRelayBox(std::string_view name) = 0;
+
+protected:
+    PanelView() = default;
+    Q_DISABLE_COPY_MOVE(PanelView)
 };
 
 } // namespace panel

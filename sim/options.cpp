@@ -106,7 +106,7 @@ const std::map<std::string_view, ValueSetter>& valueOptions() {
              if (!code) {
                  return "--status needs an HTTP status code from 200 to 599";
              }
-             o.status = *code;
+             o.status = code;
              return std::nullopt;
          }},
         {"--body",

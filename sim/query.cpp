@@ -67,8 +67,7 @@ std::vector<QueryField> parseQuery(std::string_view target) {
 }
 
 std::optional<std::string> queryValue(const std::vector<QueryField>& fields, std::string_view key) {
-    const auto found =
-        std::find_if(fields.begin(), fields.end(), [key](const QueryField& f) { return f.first == key; });
+    const auto found = std::ranges::find(fields, key, &QueryField::first);
     if (found == fields.end()) {
         return std::nullopt;
     }

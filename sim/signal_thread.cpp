@@ -23,7 +23,7 @@ sigset_t blockStopSignals() {
     return signals;
 }
 
-SignalThread::SignalThread(sigset_t signals, std::function<void()> onStop)
+SignalThread::SignalThread(const sigset_t& signals, std::function<void()> onStop)
     : signals_(signals)
     , onStop_(std::move(onStop))
     , thread_([this] {

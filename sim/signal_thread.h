@@ -18,7 +18,7 @@ namespace sim {
 // ordinary thread context (not in a signal handler). The destructor ends the wait and joins.
 class SignalThread {
 public:
-    SignalThread(sigset_t signals, std::function<void()> onStop);
+    SignalThread(const sigset_t& signals, std::function<void()> onStop);
     ~SignalThread();
     SignalThread(const SignalThread&) = delete;
     SignalThread& operator=(const SignalThread&) = delete;

@@ -41,8 +41,9 @@ bool isUserInput(const QEvent& event) {
 
 } // namespace
 
-ExchangeFreeze::ExchangeFreeze(Now now)
-    : now_(std::move(now)) {
+ExchangeFreeze::ExchangeFreeze(Now now, QObject* parent)
+    : QObject(parent)
+    , now_(std::move(now)) {
     if (QCoreApplication* application = QCoreApplication::instance()) {
         application->installEventFilter(this);
     }

@@ -26,7 +26,7 @@ public:
     using Now = std::function<FrozenInputRule::Clock::time_point()>;
 
     // Tests pass a clock of their own.
-    explicit ExchangeFreeze(Now now = &FrozenInputRule::Clock::now);
+    explicit ExchangeFreeze(Now now = &FrozenInputRule::Clock::now, QObject* parent = nullptr);
     ~ExchangeFreeze() override;
     ExchangeFreeze(const ExchangeFreeze&) = delete;
     ExchangeFreeze& operator=(const ExchangeFreeze&) = delete;

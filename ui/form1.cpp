@@ -119,7 +119,7 @@ constexpr std::array captionLabels{
 
 } // namespace
 
-Form1::Form1(device::HttpClient client, QWidget* parent)
+Form1::Form1(const device::HttpClient& client, QWidget* parent)
     : QWidget(parent)
     , controller_(*this, client, &freeze_) {
     setObjectName(QStringLiteral("Form1"));

@@ -31,7 +31,7 @@ class Form1 : public QWidget, public panel::PanelView {
 
 public:
     // The client is handed to the controller; tests pass short limits or a handle observer.
-    explicit Form1(device::HttpClient client = device::HttpClient{}, QWidget* parent = nullptr);
+    explicit Form1(const device::HttpClient& client = device::HttpClient{}, QWidget* parent = nullptr);
 
     // The window's Load: call once, after construction and before show(). Sends no request.
     void raiseLoad();

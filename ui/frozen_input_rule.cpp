@@ -30,19 +30,22 @@ void FrozenInputRule::noteWindowSystemTime(std::uint32_t stamp, Clock::time_poin
     latest_ = Reading{stamp, now};
 }
 
-bool FrozenInputRule::hasReference(Clock::time_point now) const {
-    return latest_ && now - latest_->at <= referenceLifetime;
+std::optional<FrozenInputRule::Reading> FrozenInputRule::reference(Clock::time_point now) const {
+    if (latest_ && now - latest_->at <= referenceLifetime) {
+        return latest_;
+    }
+    return std::nullopt;
 }
 
 void FrozenInputRule::freezeEnded(Clock::time_point now) {
     endedAt_ = now;
     endStamp_.reset();
-    if (hasReference(now)) {
+    if (const std::optional<Reading> reading = reference(now)) {
         // An event arrives a little after it was stamped, so the end placed through it lies that
         // little early: the error leans towards delivering input, never towards discarding input
         // made after the end.
-        const auto sinceReading = std::chrono::duration_cast<milliseconds>(now - latest_->at).count();
-        endStamp_ = latest_->stamp + static_cast<std::uint32_t>(sinceReading);
+        const auto sinceReading = std::chrono::duration_cast<milliseconds>(now - reading->at).count();
+        endStamp_ = reading->stamp + static_cast<std::uint32_t>(sinceReading);
     }
 }
 

@@ -27,13 +27,13 @@ public:
     [[nodiscard]] bool madeDuringFreeze(std::uint32_t stamp, Clock::time_point now) const;
 
 private:
-    // False when no reading is recent enough to place the end of an exchange by.
-    [[nodiscard]] bool hasReference(Clock::time_point now) const;
-
     struct Reading {
         std::uint32_t stamp;
         Clock::time_point at;
     };
+
+    // The latest reading, or nothing when none is recent enough to place the end of an exchange by.
+    [[nodiscard]] std::optional<Reading> reference(Clock::time_point now) const;
 
     std::optional<Reading> latest_;
     std::optional<Clock::time_point> endedAt_;

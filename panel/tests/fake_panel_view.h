@@ -61,6 +61,20 @@ public:
     }
 
     FakeRelayBox& box(int relay) { return boxes.at(static_cast<std::size_t>(relay - 1)); }
+
+    // What the boxes show, kept to compare with after the logic has run; the boxes themselves, like
+    // every panel::RelayBox, are not copied.
+    struct Face {
+        panel::CheckState state;
+        std::u32string caption;
+    };
+    [[nodiscard]] std::array<Face, 16> faces() const {
+        std::array<Face, 16> shown;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            shown[i] = {boxes[i].state, boxes[i].caption};
+        }
+        return shown;
+    }
     [[nodiscard]] std::string status() const {
         return statusWrites.empty() ? std::string() : statusWrites.back();
     }

@@ -153,7 +153,7 @@ void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox() {
     const quint16 closedPort = sim_->port();
     sim_->stop();
     view_->port = std::to_string(closedPort);
-    const FakePanelView before = *view_;
+    const auto before = view_->faces();
 
     controller_->onLoad();
     controller_->onConnectButtonClick();
@@ -161,7 +161,7 @@ void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox() {
     // The request reports the failure, then the pass over the empty text reports it again.
     QCOMPARE(view_->statusWrites, (std::vector<std::string>{"Error", "Error"}));
     for (int relay = 1; relay <= 16; ++relay) {
-        QCOMPARE(view_->box(relay).caption, before.boxes.at(static_cast<std::size_t>(relay - 1)).caption);
+        QCOMPARE(view_->box(relay).caption, before.at(static_cast<std::size_t>(relay - 1)).caption);
         QCOMPARE(view_->box(relay).state, panel::checkClear);
     }
     QVERIFY(controller_->userClick());
@@ -215,13 +215,13 @@ void TestPanelController::updatePassStopsAtTheFirstFailure() {
 
     controller_->onLoad();
     view_->statusWrites = {"Success"};
-    const FakePanelView before = *view_;
+    const auto before = view_->faces();
 
     controller_->updateValues(text);
 
     for (int relay = 1; relay <= 16; ++relay) {
         const auto& box = view_->box(relay);
-        const auto& old = before.boxes.at(static_cast<std::size_t>(relay - 1));
+        const auto& old = before.at(static_cast<std::size_t>(relay - 1));
         if (relay > lastApplied) {
             QCOMPARE(box.caption, old.caption);
             QCOMPARE(box.state, old.state);

@@ -34,7 +34,7 @@ std::uint16_t boundPort(int socket) {
     return ntohs(address.sin_port);
 }
 
-LoopbackSocket bindToLoopback(std::uint16_t port, const SocketOptions& options) {
+LoopbackSocket bindToLoopback(std::uint16_t port, SocketOptions options) {
     const int flags =
         SOCK_STREAM | SOCK_CLOEXEC | (options.mode == AcceptMode::nonBlocking ? SOCK_NONBLOCK : 0);
     UniqueFd socket(::socket(AF_INET, flags, 0));
@@ -59,7 +59,7 @@ LoopbackSocket bindToLoopback(std::uint16_t port, const SocketOptions& options) 
     return LoopbackSocket{std::move(socket), bound, 0};
 }
 
-LoopbackSocket listenOnLoopback(std::uint16_t port, const SocketOptions& options) {
+LoopbackSocket listenOnLoopback(std::uint16_t port, SocketOptions options) {
     LoopbackSocket bound = bindToLoopback(port, options);
     if (bound.socket.valid() && ::listen(bound.socket.get(), SOMAXCONN) != 0) {
         return failed();

@@ -36,10 +36,10 @@ struct LoopbackSocket {
 };
 
 // Bound to 127.0.0.1:port but not listening: connections to it are refused.
-[[nodiscard]] LoopbackSocket bindToLoopback(std::uint16_t port, const SocketOptions& options = {});
+[[nodiscard]] LoopbackSocket bindToLoopback(std::uint16_t port, SocketOptions options = {});
 
 // Listening on 127.0.0.1:port. Made here rather than inside an HTTP library so that a failure keeps the
 // system's reason.
-[[nodiscard]] LoopbackSocket listenOnLoopback(std::uint16_t port, const SocketOptions& options = {});
+[[nodiscard]] LoopbackSocket listenOnLoopback(std::uint16_t port, SocketOptions options = {});
 
 } // namespace sim
