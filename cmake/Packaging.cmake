@@ -26,6 +26,12 @@ set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${QUORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackStrip.cmake)
+set(CPACK_QUORVANE_STRIP ${CMAKE_STRIP})
+# The packages' file times are the newest release's date (read by CPackProjectConfig.cmake), so that
+# the same source packs into the same bytes whenever and wherever it is built.
+execute_process(COMMAND date -u -d "${QUORVANE_RELEASE_DATE}" +%s OUTPUT_VARIABLE CPACK_QUORVANE_SOURCE_DATE_EPOCH
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL panel sim)

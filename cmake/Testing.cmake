@@ -3,7 +3,7 @@
 
 # One rule names the tests: a test's source is tst_<unit>.cpp or tst_<unit>.py, and the target that
 # builds it and the CTest test that runs it are tst_<unit> after the unit it tests; a test with no
-# source of its own, or several, is named so after what it checks (tst_reuse_lint, tst_bench_exchange,
+# source of its own, or several, is named so after what it checks (tst_bench_exchange,
 # tst_bench_tools), and the runs of one program add what each does (tst_fuzz_body_scan_corpus).
 # quorvane_add_test declares every test but the fuzzer's, which quorvane_add_fuzzer in tests/fuzz declares.
 

@@ -23,6 +23,7 @@ CPACK = os.environ["QUORVANE_CPACK"]
 BUILD_DIR = os.environ["QUORVANE_BUILD_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
 LICENSE = os.environ["QUORVANE_LICENSE"]
+HARDENED_BUILD = os.environ["QUORVANE_HARDENING"] == "1"
 SOURCE_PACKAGE = "quorvane-relays"
 
 # For each package: its program; what it depends on besides the packages of the libraries it links,
@@ -111,6 +112,7 @@ class DebianPackages(TreeChecks, unittest.TestCase):
                 raise RuntimeError("dpkg-deb -x failed: " + result.stderr)
         cls.tree = InstalledTree(os.path.join(cls.root, "usr"))
         cls.read_packages()
+        cls.lintian = {package: lintian_tags(deb) for package, deb in cls.debs.items()}
 
     @classmethod
     def read_packages(cls):
@@ -217,12 +219,20 @@ class DebianPackages(TreeChecks, unittest.TestCase):
                 self.assertIn("  * ", fields["Changes"], "no change listed")
 
     def test_lintian_finds_no_error_or_warning(self):
-        for package, deb in self.debs.items():
+        for package, tags in self.lintian.items():
             with self.subTest(package=package):
-                tags = lintian_tags(deb)
                 for _, line in tags:
                     print(line, file=sys.stderr)
                 self.assertEqual([line for code, line in tags if code in "EW"], [])
+
+    @unittest.skipUnless(HARDENED_BUILD, "this build is not hardened (QUORVANE_HARDENING is off, as "
+                                         "in the sanitizers' build)")
+    def test_lintian_finds_the_programs_hardened_and_stripped(self):
+        # Its hardening and section tags are infos; an override (O:) says why one does not apply.
+        for package, tags in self.lintian.items():
+            with self.subTest(package=package):
+                self.assertEqual([line for code, line in tags if code != "O" and re.search(
+                    r": (hardening-no-\S+|binary-has-unneeded-section)\b", line)], [])
 
     def test_no_file_outside_usr(self):
         self.assertEqual(os.listdir(self.root), ["usr"])

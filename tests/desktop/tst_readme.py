@@ -35,6 +35,8 @@ COMMANDS = [
     (r"scripts/test\b.*", "is the suite itself: .ci/run runs it on every change"),
     (r"(?P<variable>QUORVANE_SKIP_\w+)=1 scripts/test", "check_script_variable"),
     (r"scripts/bench", "takes minutes; the bench label smoke-runs every benchmark"),
+    (r"scripts/release", "tst_release runs it, twice, and checks what it writes"),
+    (r"sha256sum -c SHA256SUMS", "tst_release checks the release's sums with it"),
     (r"ctest --test-dir (?P<dir>\S+) -L (?P<label>\w+)", "check_ctest_label"),
     (r"(?P<env>\w+)=1 ctest --test-dir (?P<dir>\S+) -R (?P<test>\w+)", "check_ctest_update_command"),
     (r"scripts/debian13-root run '(?P<command>[^']+)'", "check_command_in_root"),

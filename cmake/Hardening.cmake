@@ -1,0 +1,27 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
+# The hardening Debian gives its packages (dpkg-buildflags with hardening=+all), for every target of
+# the build: the programs, and the tests and benchmarks beside them, so that a benchmark's ratio
+# compares code built alike. The panel parses what the network sends and the simulator serves it.
+option(QUORVANE_HARDENING "Build with the hardening flags of Debian's packages" OFF)
+if(QUORVANE_HARDENING)
+    add_compile_options(-fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
+    # Control-flow protection is an x86 instruction set extension; dpkg-buildflags asks for it there.
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+        add_compile_options(-fcf-protection)
+    endif()
+    # Fortification needs optimised code, which every preset that hardens builds.
+    add_compile_definitions(_FORTIFY_SOURCE=2)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    include(CheckPIESupported)
+    check_pie_supported()
+    add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
+# No path of the machine that built them in the binaries, so that one source built in two places
+# gives the same bytes.
+option(QUORVANE_REPRODUCIBLE "Map the source and build directories out of the binaries" OFF)
+if(QUORVANE_REPRODUCIBLE)
+    add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+endif()
