@@ -11,6 +11,8 @@ sends.
 
 import os
 import sys
+import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -159,6 +161,36 @@ class PanelAccessibility(unittest.TestCase):
         self.assertEqual(by_mouse(), action_off)
         self.assertTrue(wait_until(lambda: not is_checked()))
         self.assertTrue(self.sim.no_request_within(0.3), "a toggle sent more than one request")
+
+    def test_input_after_an_exchange_without_x_input_is_judged_on_the_display_servers_clock(self):
+        # Settings typed and Refresh pressed through AT-SPI alone: the window has had no X input, so
+        # the exchange's end is placed on the display server's clock, asked for as the exchange ends.
+        # A click made during the exchange must then be discarded and a click well after it delivered.
+        self.sim.stop()
+        self.sim = self.enterContext(Simulator(self.workspace, SIM, *SIM_OPTIONS, "--delay-ms", "1500"))
+        x, y, _, _ = self.x.geometry(self.window)
+        dx, dy = window_layout.check_box_indicator("relay7")
+        port = self.tree.find(pyatspi.ROLE_TEXT, "Port")
+        self.assertTrue(port.queryEditableText().setTextContents(self.sim.port))
+        self.assertTrue(self.tree.find(pyatspi.ROLE_PASSWORD_TEXT, "Password")
+                        .queryEditableText().setTextContents(PASSWORD))
+        # The action's call returns once the blocked window answers again, so the click during the
+        # exchange comes from another thread.
+        during = threading.Timer(0.5, self.x.click, (x + dx, y + dy))
+        during.start()
+        try:
+            do_action(self.tree.find(pyatspi.ROLE_PUSH_BUTTON, "Refresh"), "Press")
+        finally:
+            during.join()
+        self.assertEqual(self.sim.next_request(), f"/current_state.xml?pw={PASSWORD}&")
+        status = self.tree.find(pyatspi.ROLE_LABEL, description="Status")
+        self.assertTrue(wait_until(lambda: name(status) == "Success"), name(status))
+        self.assertTrue(self.sim.no_request_within(1.0), "the click made during the exchange went out")
+
+        time.sleep(0.5)
+        self.x.click(x + dx, y + dy)
+        self.assertEqual(self.sim.next_request(), f"/current_state.xml?pw={PASSWORD}&Relay7=1",
+                         "the click made well after the exchange was not delivered")
 
     def test_extents_lie_on_the_controls(self):
         window_x, window_y, _, _ = self.x.geometry(self.window)

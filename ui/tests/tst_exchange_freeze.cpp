@@ -121,6 +121,8 @@ class TestExchangeFreeze : public QObject {
 private Q_SLOTS:
     void inputIsJudgedByWhenItWasMade_data();
     void inputIsJudgedByWhenItWasMade();
+    void inputLongAfterTheLastExchangeIsDelivered_data();
+    void inputLongAfterTheLastExchangeIsDelivered();
     void everyKindOfInputMadeDuringTheFreezeIsDiscarded_data();
     void everyKindOfInputMadeDuringTheFreezeIsDiscarded();
     void whatIsNotWindowSystemInputPasses();
@@ -170,6 +172,30 @@ void TestExchangeFreeze::inputIsJudgedByWhenItWasMade() {
 
     QCOMPARE(freeze.deliver(Kind::press, stamp), delivered);
     QCOMPARE(freeze.deliver(Kind::release, stamp), delivered);
+}
+
+void TestExchangeFreeze::inputLongAfterTheLastExchangeIsDelivered_data() {
+    QTest::addColumn<qint64>("laterMs"); // after the end of the one exchange there was
+    // The window system's clock counts 32 bits of milliseconds: stamps 2^31 ms (24.8 days) or more
+    // apart compare the wrong way round, and 2^32 ms (49.7 days) on it reads what it read at the end.
+    constexpr qint64 day = qint64{24} * 3600 * 1000;
+    QTest::newRow("a day later") << day;
+    QTest::newRow("1 ms before the stamps' difference wraps") << (qint64{1} << 31) - 1;
+    QTest::newRow("a second after it wraps") << (qint64{1} << 31) + 1000;
+    QTest::newRow("1 ms before the clock's full turn") << (qint64{1} << 32) - 1;
+    QTest::newRow("a minute after the clock's full turn") << (qint64{1} << 32) + 60000;
+}
+
+void TestExchangeFreeze::inputLongAfterTheLastExchangeIsDelivered() {
+    QFETCH(qint64, laterMs);
+    Freeze freeze;
+    // A click at 1000 and 3 s of exchange: the end lies at 4000 on the window system's clock.
+    freeze.clickStartsExchange(1000, 3000);
+    freeze.clock.now += milliseconds(laterMs);
+    const quint64 stamp = (4000 + static_cast<quint64>(laterMs)) & 0xFFFFFFFFull;
+
+    QVERIFY(freeze.deliver(Kind::press, stamp));
+    QVERIFY(freeze.deliver(Kind::release, stamp));
 }
 
 void TestExchangeFreeze::everyKindOfInputMadeDuringTheFreezeIsDiscarded_data() {
