@@ -84,6 +84,15 @@ set(copyright_holder "${CMAKE_MATCH_2}")
 string(STRIP "${CMAKE_MATCH_3}" license_terms)
 string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
 string(REPLACE "\n" "\n " license_terms " ${license_terms}")
+# The table of encoding labels the panel is built with is the Encoding Standard's, as Debian's
+# python3-webencodings ships it, under that package's licence.
+set(label_table device/encoding_label_table.inc)
+file(STRINGS ${PROJECT_SOURCE_DIR}/${label_table} label_table_copyright REGEX "SPDX-FileCopyrightText: " LIMIT_COUNT 1)
+string(REGEX REPLACE ".*SPDX-FileCopyrightText: " "" label_table_copyright "${label_table_copyright}")
+file(READ ${PROJECT_SOURCE_DIR}/LICENSES/BSD-3-Clause.txt label_table_license)
+string(STRIP "${label_table_license}" label_table_license)
+string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" label_table_license "${label_table_license}")
+string(REPLACE "\n" "\n " label_table_license " ${label_table_license}")
 file(CONFIGURE OUTPUT ${package_documents}/copyright @ONLY CONTENT [=[
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: @source_package@
@@ -93,6 +102,11 @@ Files: *
 Copyright: @copyright_years@ @copyright_holder@
 License: Expat
 @license_terms@
+
+Files: @label_table@
+Copyright: @label_table_copyright@
+License: BSD-3-Clause
+@label_table_license@
 ]=])
 file(CONFIGURE OUTPUT ${package_documents}/changelog @ONLY CONTENT "@QUORVANE_DEBIAN_CHANGELOG@")
 quorvane_gzip(package-changelog ${package_documents}/changelog)

@@ -3,9 +3,11 @@
 
 #include "charset_decoder.h"
 
-#include "ascii_text.h"
+#include "encoding_labels.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <array>
 #include <string>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -14,9 +16,25 @@
 namespace device {
 namespace {
 
-bool isUtf8Label(std::string_view label) {
-    return ascii::equalsIgnoringCase(label, "utf-8") || ascii::equalsIgnoringCase(label, "utf8");
-}
+struct IcuName {
+    std::string_view standardName;
+    const char* icuName;
+};
+
+// Where ICU's converter of the standard's name decodes otherwise than the standard: ICU's EUC-KR lacks
+// the Unified Hangul Code that browsers read under every Korean label. Every other name the table
+// yields opens ICU's converter of that name, in ICU 72 and 76 alike.
+constexpr std::array icuNames{
+    IcuName{"euc-kr", "windows-949"},
+};
+
+// The current Encoding Standard reads these as its replacement encoding, which the table of labels
+// python3-webencodings ships still names by their old names.
+constexpr std::array replacementEncodings{
+    std::string_view("replacement"),
+    std::string_view("hz-gb-2312"),
+    std::string_view("iso-2022-kr"),
+};
 
 // ICU's own substitute for a lone byte is U+001A in some charsets; a body always gets U+FFFD.
 void substituteReplacementCharacter(const void* /*context*/, UConverterToUnicodeArgs* arguments,
@@ -65,11 +83,30 @@ QString decodeUtf8(std::string_view bytes) {
     return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+// The replacement encoding, which browsers give the ISO-2022 and HZ variants whose escapes could hide
+// markup: any body at all becomes one U+FFFD.
+QString decodeReplacement(std::string_view bytes) {
+    return bytes.empty() ? QString() : QString(QChar::ReplacementCharacter);
+}
+
+// x-user-defined: ASCII as it is, every byte above it to the private-use character U+F700 + byte.
+QString decodeUserDefined(std::string_view bytes) {
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    std::ranges::transform(bytes, text.begin(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return QChar(byte < 0x80 ? char16_t{byte} : static_cast<char16_t>(0xF700 + byte));
+    });
+    return text;
+}
+
 } // namespace
 
 void CharsetDecoder::ConverterCloser::operator()(UConverter* converter) const noexcept {
     ucnv_close(converter);
 }
+
+CharsetDecoder::CharsetDecoder(Builtin builtin)
+    : builtin_(builtin) {}
 
 CharsetDecoder::CharsetDecoder(Converter converter, bool wideUnicode)
     : converter_(std::move(converter))
@@ -96,9 +133,27 @@ std::optional<CharsetDecoder> CharsetDecoder::openIcu(const char* name) {
     return CharsetDecoder(std::move(converter), isWideUnicodeType(type));
 }
 
-std::optional<CharsetDecoder> CharsetDecoder::named(std::string_view label) {
-    if (isUtf8Label(label)) {
+// The one place a name of the standard becomes a decoder: a name the table yields and ICU lacks
+// (ISO-8859-16 in Debian's ICU) fails here rather than being tried under another meaning.
+std::optional<CharsetDecoder> CharsetDecoder::forStandardEncoding(std::string_view encoding) {
+    if (encoding == "utf-8") {
         return utf8();
+    }
+    if (std::ranges::find(replacementEncodings, encoding) != replacementEncodings.end()) {
+        return CharsetDecoder(Builtin::replacement);
+    }
+    if (encoding == "x-user-defined") {
+        return CharsetDecoder(Builtin::userDefined);
+    }
+    const auto* const renamed = std::ranges::find(icuNames, encoding, &IcuName::standardName);
+    const std::string icuName =
+        renamed != icuNames.end() ? std::string(renamed->icuName) : std::string(encoding);
+    return openIcu(icuName.c_str());
+}
+
+std::optional<CharsetDecoder> CharsetDecoder::named(std::string_view label) {
+    if (const auto encoding = encodingForLabel(label)) {
+        return forStandardEncoding(*encoding);
     }
     // ICU reads the name as a C string: what follows a NUL would be dropped unseen.
     if (label.empty() || label.find('\0') != std::string_view::npos) {
@@ -108,12 +163,19 @@ std::optional<CharsetDecoder> CharsetDecoder::named(std::string_view label) {
 }
 
 CharsetDecoder CharsetDecoder::utf8() {
-    return CharsetDecoder(Converter{}, false);
+    return CharsetDecoder(Builtin::utf8);
 }
 
 std::optional<QString> CharsetDecoder::decode(std::string_view bytes) {
-    if (!converter_) {
+    switch (builtin_) {
+    case Builtin::utf8:
         return decodeUtf8(bytes);
+    case Builtin::replacement:
+        return decodeReplacement(bytes);
+    case Builtin::userDefined:
+        return decodeUserDefined(bytes);
+    case Builtin::none:
+        break;
     }
     // Most charsets give at most one UTF-16 unit per byte; the loop grows the text for those that do not.
     QString text(static_cast<qsizetype>(bytes.size()) + 16, Qt::Uninitialized);

@@ -12,11 +12,13 @@ struct UConverter;
 
 namespace device {
 
-// A charset to decode a body with, found by any label ICU's converters know, compared without case.
+// A charset to decode a body with, found by its label as web browsers find it: through the Encoding
+// Standard's table of labels first, then among the names ICU's converters know, compared without case.
 // Malformed and truncated sequences become U+FFFD: decoding itself never fails.
 class CharsetDecoder {
 public:
-    // nullopt when no converter knows the label.
+    // nullopt when neither the table nor ICU knows the label, or when ICU has no converter for the
+    // encoding the table names (ISO-8859-16 in Debian's ICU).
     [[nodiscard]] static std::optional<CharsetDecoder> named(std::string_view label);
     [[nodiscard]] static CharsetDecoder utf8();
 
@@ -33,10 +35,17 @@ private:
     };
     using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+    // The encodings ICU does not decode: UTF-8, which Qt decodes itself and fastest, and the two the
+    // Encoding Standard defines without a converter of their own.
+    enum class Builtin { none, utf8, replacement, userDefined };
+
+    static std::optional<CharsetDecoder> forStandardEncoding(std::string_view encoding);
     static std::optional<CharsetDecoder> openIcu(const char* name);
+    explicit CharsetDecoder(Builtin builtin);
     explicit CharsetDecoder(Converter converter, bool wideUnicode);
 
-    Converter converter_; // empty for UTF-8, which Qt decodes itself and fastest
+    Builtin builtin_ = Builtin::none;
+    Converter converter_; // set when builtin_ is none
     bool wideUnicode_ = false;
 };
 

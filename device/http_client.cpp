@@ -27,13 +27,27 @@ struct EasyHandleDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+// libcurl undoes a Content-Encoding only when it is set to offer one. A server set to send its
+// precompressed files always compresses unasked, so the client decodes all that libcurl knows but
+// keeps the offer off the wire with an empty entry: the request stays the module's plain GET.
+HeaderList withoutAcceptEncoding() {
+    return HeaderList(curl_slist_append(nullptr, "Accept-Encoding:"));
+}
+
 struct BodySink {
     std::string body;
     std::size_t maxBytes = 0;
 };
 
-// The size cap lives here because CURLOPT_MAXFILESIZE lets a body of unknown length through; returning
-// less than was offered aborts the transfer with CURLE_WRITE_ERROR.
+// The size cap lives here because CURLOPT_MAXFILESIZE lets a body of unknown length through and counts
+// the bytes on the wire; this callback sees them decoded, a block at a time, so a small compressed
+// answer that unpacks past the cap stops as soon as it passes it. Returning less than was offered
+// aborts the transfer with CURLE_WRITE_ERROR.
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* userData) {
     auto& sink = *static_cast<BodySink*>(userData);
     const std::size_t bytes = size * count;
@@ -53,7 +67,7 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
 std::size_t noteHeaderLine(char* data, std::size_t size, std::size_t count, void* userData) {
     auto& head = *static_cast<ResponseHead*>(userData);
     head.addLine(std::string_view(data, size * count));
-    return head.conflictingLengths() ? 0 : size * count;
+    return head.unusableLength() ? 0 : size * count;
 }
 
 long clampedMilliseconds(std::chrono::milliseconds value) {
@@ -64,8 +78,8 @@ long clampedMilliseconds(std::chrono::milliseconds value) {
 }
 
 // Every option must take, or the request is not made the way we intend.
-bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, BodySink& sink,
-               ResponseHead& head) {
+bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, curl_slist* headers,
+               BodySink& sink, ResponseHead& head) {
     // libcurl reads the URL as a C string: whatever follows a NUL would silently not be sent.
     if (url.find('\0') != std::string::npos) {
         return false;
@@ -81,6 +95,9 @@ bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, B
         curl_easy_setopt(handle, CURLOPT_PROXY, ""),
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, clampedMilliseconds(limits.connectTimeout)),
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, clampedMilliseconds(limits.totalTimeout)),
+        // "" is every coding this libcurl was built to decode; an unknown one fails the transfer.
+        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, ""),
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers),
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody),
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink),
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, noteHeaderLine),
@@ -96,6 +113,8 @@ HttpClient::HttpClient(const HttpLimits& limits, HandleObserver* observer)
     , observer_(observer) {}
 
 std::optional<HttpResponse> HttpClient::get(const std::string& url) const {
+    // Made first, so that it outlives the handle that points at it.
+    const HeaderList headers = withoutAcceptEncoding();
     EasyHandle handle(curl_easy_init(), EasyHandleDeleter{observer_});
     if (!handle) {
         return std::nullopt;
@@ -107,10 +126,10 @@ std::optional<HttpResponse> HttpClient::get(const std::string& url) const {
     BodySink sink;
     sink.maxBytes = limits_.maxBodyBytes;
     ResponseHead head;
-    if (!configure(handle.get(), url, limits_, sink, head)) {
+    if (!headers || !configure(handle.get(), url, limits_, headers.get(), sink, head)) {
         return std::nullopt;
     }
-    if (curl_easy_perform(handle.get()) != CURLE_OK || !head.complete() || head.conflictingLengths()) {
+    if (curl_easy_perform(handle.get()) != CURLE_OK || !head.complete() || head.unusableLength()) {
         return std::nullopt;
     }
 

@@ -12,7 +12,7 @@
 namespace device {
 
 struct HttpResponse {
-    std::string body;        // raw bytes, exactly as received
+    std::string body;        // the bytes received, with any Content-Encoding undone
     std::string contentType; // the Content-Type header's value, empty when none came
 };
 
@@ -23,7 +23,7 @@ struct HttpResponse {
 struct HttpLimits {
     std::chrono::milliseconds connectTimeout{3000};
     std::chrono::milliseconds totalTimeout{4500};
-    std::size_t maxBodyBytes = std::size_t{1024} * 1024;
+    std::size_t maxBodyBytes = std::size_t{1024} * 1024; // counted after decoding
 };
 
 // Told about the birth and release of every client handle, so tests can prove none is leaked.
@@ -40,13 +40,14 @@ protected:
 
 // A blocking HTTP GET over libcurl's easy interface: one fresh handle per call, released on every path.
 // Speaks plain HTTP only, follows no redirects, sends no headers or credentials of its own, and ignores
-// the response status.
+// the response status. Decodes a body the server compressed unasked (gzip and deflate, and br and zstd
+// where libcurl was built with them).
 class HttpClient {
 public:
     explicit HttpClient(const HttpLimits& limits = {}, HandleObserver* observer = nullptr);
 
     // nullopt when the URL is refused, the peer cannot be reached, the exchange fails or times out,
-    // or the body exceeds the size limit.
+    // the body's coding is unknown or broken, or the decoded body exceeds the size limit.
     [[nodiscard]] std::optional<HttpResponse> get(const std::string& url) const;
 
 private:

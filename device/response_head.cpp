@@ -19,13 +19,21 @@ std::string_view withoutLineEnd(std::string_view line) {
     return line;
 }
 
-// "007" and "7" are the same length; anything that is not digits is compared as it stands.
-std::string normalisedLength(std::string_view value) {
-    const bool digits =
-        !value.empty() && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
-    if (digits) {
-        const auto firstNonZero = value.find_first_not_of('0');
-        value = firstNonZero == std::string_view::npos ? std::string_view("0") : value.substr(firstNonZero);
+// The largest length a 64-bit signed count holds, as libcurl keeps it.
+constexpr std::string_view largestLength = "9223372036854775807";
+
+// The length as decimal digits without leading zeros ("007" and "7" are the same length); nothing when
+// the value is no length a count can hold.
+std::optional<std::string> normalisedLength(std::string_view value) {
+    if (value.empty() || !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const auto firstNonZero = value.find_first_not_of('0');
+    value = firstNonZero == std::string_view::npos ? std::string_view("0") : value.substr(firstNonZero);
+    // Equally long digit strings compare as their numbers do.
+    if (value.size() > largestLength.size() ||
+        (value.size() == largestLength.size() && value > largestLength)) {
+        return std::nullopt;
     }
     return std::string(value);
 }
@@ -56,13 +64,13 @@ void ResponseHead::noteContentLength(std::string_view value) {
     while (start <= value.size()) {
         const auto comma = std::min(value.find(',', start), value.size());
         const std::string_view element = ascii::trimmed(value.substr(start, comma - start));
-        std::string length = normalisedLength(element);
+        std::optional<std::string> length = normalisedLength(element);
         if (element.empty()) {
             // A list may hold empty elements; they say nothing.
-        } else if (!contentLength_) {
+        } else if (length && !contentLength_) {
             contentLength_ = std::move(length);
-        } else if (*contentLength_ != length) {
-            conflictingLengths_ = true;
+        } else if (!length || *contentLength_ != *length) {
+            unusableLength_ = true;
         }
         start = comma + 1;
     }

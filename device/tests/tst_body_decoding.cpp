@@ -11,22 +11,40 @@
 
 using device_test::describeText;
 
-// Expected texts are written as code points; failure is nullopt.
+// Expected texts are written as code points and compared as the UTF-16 text decoding gives, so that
+// a stray surrogate cannot pass for a character; failure is nullopt.
 using Decoded = std::optional<std::u32string>;
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(Decoded)
 
 namespace {
 
-QString describe(const Decoded& decoded) {
+QString describe(const std::optional<QString>& decoded) {
     return decoded ? describeText(*decoded) : QStringLiteral("failure");
+}
+
+// Code points to UTF-16 one by one: QString::fromUcs4 would take a leading U+FEFF for a byte-order mark.
+std::optional<QString> asText(const Decoded& expected) {
+    if (!expected) {
+        return std::nullopt;
+    }
+    QString text;
+    for (const char32_t c : *expected) {
+        if (QChar::requiresSurrogates(c)) {
+            text += QChar(QChar::highSurrogate(c));
+            text += QChar(QChar::lowSurrogate(c));
+        } else {
+            text += QChar(static_cast<char16_t>(c));
+        }
+    }
+    return text;
 }
 
 std::string bytes(const char* data, std::size_t size) {
     return {data, size};
 }
 
-// Every byte from 0x80 to 0xFF, which ISO-8859-1 turns into the code point of the same value.
+// Every byte from 0x80 to 0xFF.
 std::string highBytes() {
     std::string out;
     for (int b = 0x80; b <= 0xFF; ++b) {
@@ -34,9 +52,11 @@ std::string highBytes() {
     }
     return out;
 }
-std::u32string highCodePoints() {
-    std::u32string out;
-    for (char32_t c = 0x80; c <= 0xFF; ++c) {
+// What browsers make of them under an ISO-8859-1 label, which names windows-1252: its own characters
+// from 0x80 to 0x9F (the five bytes it leaves free stay C1 controls), the same code points above.
+std::u32string windows1252HighCodePoints() {
+    std::u32string out = U"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ";
+    for (char32_t c = 0xA0; c <= 0xFF; ++c) {
         out.push_back(c);
     }
     return out;
@@ -121,7 +141,8 @@ void BodyDecodingTest::decodes_data() {
         {"quoted with ; inside an earlier parameter", "\xE2\x82\xAC",
          "text/xml; title=\"a;charset=latin1\"; charset=utf-8", U"€"},
         {"ISO-8859-1", "\xE4", "text/xml; charset=ISO-8859-1", U"ä"},
-        {"ISO-8859-1 every high byte", highBytes(), "text/xml; charset=iso-8859-1", highCodePoints()},
+        {"ISO-8859-1 every high byte, as windows-1252", highBytes(), "text/xml; charset=iso-8859-1",
+         windows1252HighCodePoints()},
         {"latin1 alias", latin1Kitchen, "text/xml; charset=latin1", U"Küche"},
         {"iso_8859-1 alias", latin1Kitchen, "text/xml; charset=iso_8859-1", U"Küche"},
         {"quoted upper-case alias", latin1Kitchen, "text/xml; Charset=\"LATIN1\"", U"Küche"},
@@ -140,7 +161,7 @@ void BodyDecodingTest::decodes_data() {
         {"UTF-16BE", bytes("\0a\0\xFC", 4), "text/xml; charset=utf-16be", U"aü"},
         {"UTF-16 without a mark is little-endian", bytes("a\0b\0", 4), "text/xml; charset=utf-16", U"ab"},
         {"us-ascii", "abc", "text/xml; charset=us-ascii", U"abc"},
-        {"us-ascii with a high byte", "a\x80", "text/xml; charset=us-ascii", U"a\uFFFD"},
+        {"us-ascii with a high byte, as windows-1252", "a\x80", "text/xml; charset=us-ascii", U"a€"},
         {"label over the XML declaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\xFC",
          "text/xml; charset=latin1", U"<?xml version=\"1.0\" encoding=\"utf-8\"?>ü"},
         {"unknown label", "abc", "text/xml; charset=x-no-such-charset", failure},
@@ -150,6 +171,70 @@ void BodyDecodingTest::decodes_data() {
         {"unassigned byte", "a\x81", "text/xml; charset=shift_jis", U"a\uFFFD"},
         {"UTF-7 spelling out a lone surrogate", "a+2D0-b", "text/xml; charset=utf-7", U"a\uFFFDb"},
         {"UTF-7 spelling out a pair", "+2D3eDA-", "text/xml; charset=utf-7", U"😌"},
+
+        // A label is read through the Encoding Standard's table of labels first: every encoding the table
+        // names, under one or two of its labels, with bytes that show which encoding decoded them.
+        {"ISO-8859-1 names windows-1252", "\x80uro", "text/xml; charset=ISO-8859-1", U"€uro"},
+        {"us-ascii names windows-1252", latin1Kitchen, "text/xml; charset=us-ascii", U"Küche"},
+        {"latin1 names windows-1252", "\x80", "text/xml; charset=latin1", U"€"},
+        {"ANSI_X3.4-1968 names windows-1252", "\x93\x94", "text/xml; charset=ANSI_X3.4-1968", U"“”"},
+        {"latin5 names windows-1254", "\x80\xD0", "text/xml; charset=latin5", U"€Ğ"},
+        {"ISO-8859-9 names windows-1254", "\x80\xFD", "text/xml; charset=ISO-8859-9", U"€ı"},
+        {"TIS-620 names windows-874", "\x80\xA1", "text/xml; charset=TIS-620", U"€ก"},
+        {"ISO-8859-11 names windows-874", "\x96\xA1", "text/xml; charset=ISO-8859-11", U"–ก"},
+        {"GB2312 names GBK", "\x80\xB1\xC3", "text/xml; charset=GB2312", U"€泵"},
+        {"chinese names GBK", "\xB1\xC3", "text/xml; charset=chinese", U"泵"},
+        {"gb18030 keeps its four-byte forms", "\x81\x30\x81\x30", "text/xml; charset=gb18030", U"\u0080"},
+        {"x-x-big5 names Big5", "\xA4\x40", "text/xml; charset=x-x-big5", U"一"},
+        {"x-euc-jp names EUC-JP", "\xA4\xA2", "text/xml; charset=x-euc-jp", U"あ"},
+        {"csiso2022jp names ISO-2022-JP", "a\x1B$B$\"\x1B(Bb", "text/xml; charset=csiso2022jp", U"aあb"},
+        {"windows-31j names Shift_JIS", "\x82\xA0\x83\x40", "text/xml; charset=windows-31j", U"あァ"},
+        {"ms_kanji names Shift_JIS", "\x82\xA0", "text/xml; charset=ms_kanji", U"あ"},
+        {"EUC-KR reads the Unified Hangul Code", "\xB0\xA1\x81\x41", "text/xml; charset=euc-kr", U"가갂"},
+        {"ks_c_5601-1987 names EUC-KR", "\x81\x41", "text/xml; charset=ks_c_5601-1987", U"갂"},
+        {"koi names KOI8-R", "\xEE\xC1", "text/xml; charset=koi", U"На"},
+        {"KOI8-U", "\xA4\xC1", "text/xml; charset=KOI8-U", U"єа"},
+        {"866 names IBM866", "\x80\xE0", "text/xml; charset=866", U"Ар"},
+        {"mac names macintosh", "\x80\xDB", "text/xml; charset=mac", U"Ä€"},
+        {"x-mac-ukrainian names x-mac-cyrillic", "\x80\xA2\xFF", "text/xml; charset=x-mac-ukrainian", U"АҐ€"},
+        {"l2 names ISO-8859-2", "\xA3", "text/xml; charset=l2", U"Ł"},
+        {"latin3 names ISO-8859-3", "\xA1", "text/xml; charset=latin3", U"Ħ"},
+        {"l4 names ISO-8859-4", "\xA2", "text/xml; charset=l4", U"ĸ"},
+        {"cyrillic names ISO-8859-5", "\xB0", "text/xml; charset=cyrillic", U"А"},
+        {"arabic names ISO-8859-6", "\xC7", "text/xml; charset=arabic", U"ا"},
+        {"greek names ISO-8859-7", "\xE1", "text/xml; charset=greek", U"α"},
+        {"hebrew names ISO-8859-8", "\xE0", "text/xml; charset=hebrew", U"א"},
+        {"logical names ISO-8859-8-I", "\xE0", "text/xml; charset=logical", U"א"},
+        {"latin6 names ISO-8859-10", "\xA1", "text/xml; charset=latin6", U"Ą"},
+        {"iso885913 names ISO-8859-13", "\xA1", "text/xml; charset=iso885913", U"”"},
+        {"iso8859-14 names ISO-8859-14", "\xA1", "text/xml; charset=iso8859-14", U"Ḃ"},
+        {"l9 names ISO-8859-15", "\xA4", "text/xml; charset=l9", U"€"},
+        {"x-cp1250 names windows-1250", "\x8A", "text/xml; charset=x-cp1250", U"Š"},
+        {"cp1251 names windows-1251", "\xC0", "text/xml; charset=cp1251", U"А"},
+        {"x-cp1253 names windows-1253", "\xB8", "text/xml; charset=x-cp1253", U"Έ"},
+        {"cp1255 names windows-1255", "\xE0", "text/xml; charset=cp1255", U"א"},
+        {"cp1256 names windows-1256", "\x81", "text/xml; charset=cp1256", U"پ"},
+        {"x-cp1257 names windows-1257", "\xB8", "text/xml; charset=x-cp1257", U"ø"},
+        {"cp1258 names windows-1258", "\xC3", "text/xml; charset=cp1258", U"Ă"},
+        {"unicode-1-1-utf-8 names UTF-8", "\xE2\x82\xAC", "text/xml; charset=unicode-1-1-utf-8", U"€"},
+        {"utf-16le", bytes("\xAC\x20", 2), "text/xml; charset=utf-16le", U"€"},
+        {"x-user-defined", "a\x80\xFF", "text/xml; charset=x-user-defined", U"a\uF780\uF7FF"},
+        {"iso-2022-kr is the replacement encoding", "\x1B$)Cabc", "text/xml; charset=iso-2022-kr", U"\uFFFD"},
+        {"csiso2022kr is the replacement encoding", "abc", "text/xml; charset=csiso2022kr", U"\uFFFD"},
+        {"hz-gb-2312 is the replacement encoding", "a~{<V~}b", "text/xml; charset=hz-gb-2312", U"\uFFFD"},
+        {"empty body in the replacement encoding", "", "text/xml; charset=hz-gb-2312", U""},
+        {"ISO-8859-16, which ICU has no table for", "\xA1", "text/xml; charset=iso-8859-16", failure},
+        // Compared as the standard compares labels: ASCII whitespace trimmed, ASCII letters without case.
+        {"label with ASCII whitespace around it", "\x80", "text/xml; charset=\" \t\n\f\rLaTiN1 \"", U"€"},
+        {"no-break space is no ASCII whitespace: ICU's latin1, not the table's", "\x80",
+         "text/xml; charset=\"latin1\xC2\xA0\"", U"\u0080"},
+        {"label with a Kelvin sign for its k", "\xC1", "text/xml; charset=\"\xE2\x84\xAAoi8-r\"", failure},
+        {"label with a NUL after it", "\x80", bytes("text/xml; charset=\"latin1\0\"", 27), failure},
+        // A label the table does not hold is still read under ICU's names.
+        {"IBM437, which only ICU knows", "\x80", "text/xml; charset=IBM437", U"Ç"},
+        {"UTF-32BE, which only ICU knows", bytes("\0\0\0a\0\x01\xF6\x0C", 8), "text/xml; charset=UTF-32BE",
+         U"a😌"},
+        {"ibm-819, which only ICU knows, as ICU reads it", "\x80", "text/xml; charset=ibm-819", U"\u0080"},
 
         // 3. The encoding of an XML declaration at the very start.
         {"XML declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xFC</a>", "application/xml",
@@ -164,6 +249,9 @@ void BodyDecodingTest::decodes_data() {
          U"<?xml version=\"1.0\"?>ü"},
         {"XML declaration naming an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-nothing\"?>", "",
          failure},
+        {"XML declaration read through the table of labels",
+         "<?xml version=\"1.0\" encoding=\"us-ascii\"?>\x80", "",
+         U"<?xml version=\"1.0\" encoding=\"us-ascii\"?>€"},
         {"XML declaration naming UTF-16 in ASCII",
          "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\xC3\xBC</a>", "",
          U"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>ü</a>"},
@@ -233,11 +321,12 @@ void BodyDecodingTest::decodes() {
     QFETCH(std::string, contentType);
     QFETCH(Decoded, expected);
 
-    const auto decoded = device::decodeBody(body, contentType);
-    const Decoded actual = decoded ? Decoded(decoded->toStdU32String()) : std::nullopt;
+    const std::optional<QString> decoded = device::decodeBody(body, contentType);
+    const std::optional<QString> expectedText = asText(expected);
 
-    QVERIFY2(actual == expected,
-             qPrintable(QStringLiteral("got %1, expected %2").arg(describe(actual), describe(expected))));
+    QVERIFY2(
+        decoded == expectedText,
+        qPrintable(QStringLiteral("got %1, expected %2").arg(describe(decoded), describe(expectedText))));
 }
 
 QTEST_GUILESS_MAIN(BodyDecodingTest)

@@ -5,6 +5,7 @@
 #include "device/device_request.h"
 #include "device/http_client.h"
 #include "device/state_scanner.h"
+#include "sim/base/loopback_socket.h"
 #include "sim_process.h"
 #include "text_format.h"
 
@@ -17,6 +18,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,7 @@ private slots:
     void unreachable();
     void silentServerTimesOut_data();
     void silentServerTimesOut();
+    void unansweredConnectionAttemptEndsAtTheConnectLimit();
     void bodySizeCap_data();
     void bodySizeCap();
     void oneHandlePerCall();
@@ -391,6 +394,35 @@ void DeviceRequestTest::silentServerTimesOut() {
     QVERIFY(exchange.text.isEmpty());
     // It waited for the limit, and not much longer.
     QVERIFY2(elapsedMs >= 900 && elapsedMs < 2500, qPrintable(QStringLiteral("took %1 ms").arg(elapsedMs)));
+}
+
+// A peer that never answers the connection attempt: the connect limit ends it, not the total one.
+// A listening socket that never accepts, with a backlog of 0 and its accept queue filled by
+// connections of the test's own, makes the kernel drop the client's SYN, so connect() waits.
+void DeviceRequestTest::unansweredConnectionAttemptEndsAtTheConnectLimit() {
+    sim::LoopbackSocket listener = sim::bindToLoopback(0);
+    QVERIFY(listener.socket.valid());
+    QCOMPARE(::listen(listener.socket.get(), 0), 0);
+    const sockaddr_in address = sim::loopbackAddress(listener.port);
+    std::vector<sim::UniqueFd> fillers;
+    for (int i = 0; i < 4; ++i) {
+        sim::UniqueFd filler(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        QVERIFY(filler.valid());
+        // Non-blocking: it completes (in the accept queue) or keeps trying; either way it holds a place.
+        (void)::connect(filler.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        fillers.push_back(std::move(filler));
+    }
+    QTest::qWait(200);
+
+    const HttpLimits limits{700ms, 2500ms, HttpLimits{}.maxBodyBytes};
+    QElapsedTimer clock;
+    clock.start();
+    const Exchange exchange =
+        request({"127.0.0.1", std::to_string(listener.port), password}, "", HttpClient(limits));
+    const qint64 elapsedMs = clock.elapsed();
+
+    QCOMPARE(exchange.statusWrites, QStringList{QStringLiteral("Error")});
+    QVERIFY2(elapsedMs >= 600 && elapsedMs < 1500, qPrintable(QStringLiteral("took %1 ms").arg(elapsedMs)));
 }
 
 void DeviceRequestTest::bodySizeCap_data() {

@@ -17,7 +17,7 @@ private slots:
 void ResponseHeadTest::followsTheHead_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("complete");
-    QTest::addColumn<bool>("conflicting");
+    QTest::addColumn<bool>("unusable");
 
     const QString ok = QStringLiteral("HTTP/1.1 200 OK\r\n");
     const QString end = QStringLiteral("\r\n");
@@ -50,19 +50,36 @@ void ResponseHeadTest::followsTheHead_data() {
         << true << false;
     QTest::newRow("other fields that end in Content-Length")
         << QStringList{ok, length("12"), QStringLiteral("X-Content-Length: 13\r\n"), end} << true << false;
+    // A length must be decimal digits that a 64-bit count holds; libcurl would read a larger one until
+    // the peer closes.
+    QTest::newRow("the largest 64-bit length")
+        << QStringList{ok, length("9223372036854775807"), end} << true << false;
+    QTest::newRow("one past the largest 64-bit length")
+        << QStringList{ok, length("9223372036854775808"), end} << true << true;
+    QTest::newRow("a length past any 64-bit number")
+        << QStringList{ok, length("99999999999999999999"), end} << true << true;
+    QTest::newRow("leading zeros before a length that fits")
+        << QStringList{ok, length("000000000000000000000012"), end} << true << false;
+    QTest::newRow("a word alone") << QStringList{ok, length("twelve"), end} << true << true;
+    QTest::newRow("a sign") << QStringList{ok, length("+12"), end} << true << true;
+    QTest::newRow("a negative length") << QStringList{ok, length("-1"), end} << true << true;
+    QTest::newRow("digits with a space inside") << QStringList{ok, length("1 2"), end} << true << true;
+    QTest::newRow("an unusable length of an interim answer is forgotten")
+        << QStringList{QStringLiteral("HTTP/1.1 100 Continue\r\n"), length("-1"), end, ok, length("12"), end}
+        << true << false;
 }
 
 void ResponseHeadTest::followsTheHead() {
     QFETCH(QStringList, lines);
     QFETCH(bool, complete);
-    QFETCH(bool, conflicting);
+    QFETCH(bool, unusable);
 
     device::ResponseHead head;
     for (const QString& line : lines) {
         head.addLine(line.toStdString());
     }
     QCOMPARE(head.complete(), complete);
-    QCOMPARE(head.conflictingLengths(), conflicting);
+    QCOMPARE(head.unusableLength(), unusable);
 }
 
 QTEST_APPLESS_MAIN(ResponseHeadTest)

@@ -5,6 +5,8 @@
 // is one faulty peer on 127.0.0.1, what the status line must say, what the boxes must show, and then a
 // normal Refresh against the simulator that must succeed with the same controller.
 #include "client_probes.h"
+#include "compressed_bodies.h"
+#include "device/device_request.h"
 #include "fake_view_lines.h"
 #include "good_module.h"
 #include "http_answers.h"
@@ -18,12 +20,15 @@
 #include <QTest>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 
 using faults::moduleRelays;
 using faults::panelLines;
 using faults::RelayFaces;
 using faults::Script;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
@@ -32,6 +37,8 @@ constexpr std::size_t mebibyte = std::size_t{1024} * 1024;
 constexpr qint64 slackMs = 1500;
 // Longer than any client limit: a stall the client has to give up on.
 constexpr auto stall = 5000ms;
+// What a small answer may unpack to, far past the 1 MiB cap.
+constexpr std::size_t bombSize = 50 * mebibyte;
 
 const QString stateQuery = QStringLiteral("GET /current_state.xml?pw=%1&").arg(faults::modulePassword);
 const QString stateQueryLine = stateQuery + QStringLiteral(" HTTP/1.1");
@@ -82,6 +89,29 @@ std::string padded(std::string document, std::size_t size) {
     return document;
 }
 
+// A state document answer whose body carries the coding named.
+std::string encodedAnswer(std::string_view coding, std::string_view body) {
+    return faults::responseHead("HTTP/1.1 200 OK", {"Content-Type: text/xml; charset=utf-8",
+                                                    "Content-Encoding: " + std::string(coding),
+                                                    "Content-Length: " + std::to_string(body.size())}) +
+           std::string(body);
+}
+
+std::string gzipBomb() {
+    return encodedAnswer("gzip", faults::compressedZeros(bombSize, faults::Wrapping::gzip));
+}
+
+// Whether the request head holds an Accept-Encoding field, its name in any case.
+bool offersCoding(const std::string& head) {
+    return QString::fromStdString(head).toLower().contains(QStringLiteral("\r\naccept-encoding:"));
+}
+
+// The process's peak resident memory so far, in KiB: growth past the peak any earlier step reached.
+long peakResidentKiB() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+}
+
 // The scan keeps positions in 16 bits: the padding makes relay 16's state text begin at `position`.
 // It is made of `fill`: "ü" is two bytes in UTF-8, "🔌" four bytes and two UTF-16 units, so only a
 // scan that counts characters gets either right.
@@ -104,8 +134,12 @@ class FaultMatrixTest : public QObject {
 
 private slots:
     void initTestCase();
+    // First, while the process's peak memory is still low enough for growth to show.
+    void compressionBombStopsAtTheCap();
     void refreshAgainstFaultyModule_data();
     void refreshAgainstFaultyModule();
+    void unusableLengthEndsTheExchangeAtOnce_data();
+    void unusableLengthEndsTheExchangeAtOnce();
 
 private:
     void addRow(const char* name, Script script, QStringList statusWrites, const RelayFaces& document,
@@ -124,6 +158,30 @@ void FaultMatrixTest::initTestCase() {
     redirectTarget_ = std::make_unique<faults::ScriptedServer>(replying(
         faults::answer("HTTP/1.1 200 OK", "text/xml", faults::utf8(faults::stateDocument(moduleRelays())))));
     QVERIFY(redirectTarget_->listening());
+}
+
+// A small answer that unpacks far past the cap ends as soon as it passes it, long before any time-out,
+// and never holds more than the cap's worth of it. A client that unpacked it all before counting would
+// raise the peak by some 64 MiB.
+void FaultMatrixTest::compressionBombStopsAtTheCap() {
+    faults::ScriptedServer peer(replying(gzipBomb()));
+    QVERIFY(peer.listening());
+    RecordingStatus status;
+    const device::DeviceSettings settings{"127.0.0.1", peer.portText(), faults::modulePassword.toStdString()};
+
+    const long peakBefore = peakResidentKiB();
+    QElapsedTimer clock;
+    clock.start();
+    // The program's own limits: a transfer that ran on would take seconds.
+    const QString text = device::httpRequest(settings, "", status, device::HttpClient{});
+    const qint64 elapsedMs = clock.elapsed();
+    const long grownKiB = peakResidentKiB() - peakBefore;
+
+    QCOMPARE(status.writes, QStringList{QStringLiteral("Error")});
+    QVERIFY(text.isEmpty());
+    QVERIFY2(elapsedMs < 500, qPrintable(QStringLiteral("took %1 ms").arg(elapsedMs)));
+    QVERIFY2(grownKiB < 8 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grownKiB)));
+    QCOMPARE(qStrings(peer.requestLines()), QStringList{stateQueryLine});
 }
 
 void FaultMatrixTest::addRow(const char* name, Script script, QStringList statusWrites,
@@ -240,6 +298,11 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                                               std::to_string(document.size())}) +
                         document),
                requestFailed, rows, 0);
+        // No 64-bit count holds it: the end of the answer cannot be told, whatever comes after.
+        addRow("a Content-Length past any 64-bit number",
+               replying(responseHead(ok, {"Content-Type: text/xml", "Content-Length: 99999999999999999999"}) +
+                        document),
+               requestFailed, rows, 0);
     }
     addRow("chunked body",
            replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
@@ -285,6 +348,43 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
            replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
                     chunked(padded(document, 2 * mebibyte), 65536)),
            requestFailed, rows, 0);
+
+    // Codings a server applies although the client offered none (one set to send its precompressed
+    // files always): undone before the text is read, with the cap counting what they unpack to.
+    {
+        using faults::compressed;
+        using faults::Wrapping;
+        const std::string gzipped = compressed(document, Wrapping::gzip);
+        addRow("gzip", replying(encodedAnswer("gzip", gzipped)), documentApplied, rows, 16);
+        addRow("gzip, chunked",
+               replying(responseHead(ok, {"Content-Type: text/xml", "Content-Encoding: gzip",
+                                          "Transfer-Encoding: chunked"}) +
+                        chunked(gzipped, 97)),
+               documentApplied, rows, 16);
+        addRow("gzip named in capitals", replying(encodedAnswer("GZIP", gzipped)), documentApplied, rows, 16);
+        addRow("deflate in the zlib format",
+               replying(encodedAnswer("deflate", compressed(document, Wrapping::zlib))), documentApplied,
+               rows, 16);
+        addRow("deflate sent raw", replying(encodedAnswer("deflate", compressed(document, Wrapping::raw))),
+               documentApplied, rows, 16);
+        addRow("identity", replying(encodedAnswer("identity", document)), documentApplied, rows, 16);
+        addRow("plain document labelled gzip", replying(encodedAnswer("gzip", document)), requestFailed, rows,
+               0);
+        // The whole document unpacks before the trailer's CRC-32 is found wrong; it still fails.
+        std::string badChecksum = gzipped;
+        badChecksum[badChecksum.size() - 8] = static_cast<char>(badChecksum[badChecksum.size() - 8] ^ 0x01);
+        addRow("gzip with a wrong checksum", replying(encodedAnswer("gzip", badChecksum)), requestFailed,
+               rows, 0);
+        addRow("coding no decoder knows", replying(encodedAnswer("x-snappy", document)), requestFailed, rows,
+               0);
+        addRow("gzip unpacking to exactly 1 MiB",
+               replying(encodedAnswer("gzip", compressed(padded(document, mebibyte), Wrapping::gzip))),
+               documentApplied, rows, 16);
+        addRow("gzip unpacking to 1 MiB and one byte",
+               replying(encodedAnswer("gzip", compressed(padded(document, mebibyte + 1), Wrapping::gzip))),
+               requestFailed, rows, 0);
+        addRow("gzip bomb: 50 MiB of zeros", replying(gzipBomb()), requestFailed, rows, 0);
+    }
 
     // Answers that are not the module's document, and the status codes: never looked at.
     addRow("empty 200 answer", replying(answer(ok, xml, "")), notADocument, rows, 0);
@@ -337,6 +437,15 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
             replying(answer(ok, "application/xml",
                             faults::latin1(faults::stateDocument(kitchen, {.encodingLabel = "ISO-8859-1"})))),
             documentApplied, kitchen, 16);
+        // As a browser reads them, ISO-8859-1 and US-ASCII name windows-1252: 0x80 is "€", 0xFC "ü".
+        const RelayFaces euro = faults::numberedRelays(U"€uro ");
+        const std::string euroBytes = faults::encoded(faults::stateDocument(euro), "windows-1252");
+        addRow("byte 0x80 under ISO-8859-1 is the euro sign",
+               replying(answer(ok, "text/xml; charset=ISO-8859-1", euroBytes)), documentApplied, euro, 16);
+        addRow("byte 0x80 under us-ascii is the euro sign",
+               replying(answer(ok, "text/xml; charset=us-ascii", euroBytes)), documentApplied, euro, 16);
+        addRow("byte 0xFC under us-ascii is ü", replying(answer(ok, "text/xml; charset=us-ascii", bytes)),
+               documentApplied, kitchen, 16);
     }
     {
         // Bad sequences inside relay 9's name become U+FFFD, one for each byte.
@@ -460,6 +569,11 @@ void FaultMatrixTest::refreshAgainstFaultyModule() {
     if (peer) {
         // One state query, and none from the Click notifications the pass raised.
         QCOMPARE(qStrings(peer->requestLines()), QStringList(qsizetype{requests}, stateQueryLine));
+        // However much the client decodes, it asks for no coding: the request is as plain as ever.
+        for (const std::string& head : peer->requestHeads()) {
+            QVERIFY2(!offersCoding(head), qPrintable(QString::fromStdString(head).replace(
+                                              QStringLiteral("\r\n"), QStringLiteral(" | "))));
+        }
     }
     QCOMPARE(redirectTarget_->connections(), 0);
     QCOMPARE(handles.created, 1);
@@ -477,6 +591,44 @@ void FaultMatrixTest::refreshAgainstFaultyModule() {
     QVERIFY(controller.userClick());
     QCOMPARE(handles.created, 2);
     QCOMPARE(handles.released, 2);
+}
+
+// A head whose Content-Length cannot say where the answer ends is refused as soon as it is read, with
+// the program's own limits, while the peer keeps the connection open: not once a limit runs out.
+void FaultMatrixTest::unusableLengthEndsTheExchangeAtOnce_data() {
+    QTest::addColumn<std::string>("head");
+
+    const std::string ok = "HTTP/1.1 200 OK";
+    const std::string document = faults::utf8(faults::stateDocument(moduleRelays()));
+    const std::string length = "Content-Length: " + std::to_string(document.size());
+    const std::string other = "Content-Length: " + std::to_string(document.size() / 2);
+    QTest::newRow("two lengths that differ")
+        << faults::responseHead(ok, {"Content-Type: text/xml", length, other});
+    QTest::newRow("two lengths that differ, after an interim answer")
+        << faults::responseHead("HTTP/1.1 100 Continue", {}) +
+               faults::responseHead(ok, {"Content-Type: text/xml", length, other});
+    QTest::newRow("a length past any 64-bit number")
+        << faults::responseHead(ok, {"Content-Type: text/xml", "Content-Length: 99999999999999999999"});
+    QTest::newRow("a negative length")
+        << faults::responseHead(ok, {"Content-Type: text/xml", "Content-Length: -1"});
+}
+
+void FaultMatrixTest::unusableLengthEndsTheExchangeAtOnce() {
+    QFETCH(std::string, head);
+    const std::string document = faults::utf8(faults::stateDocument(moduleRelays()));
+    faults::ScriptedServer peer(replyingThen(head + document, faults::Pause{stall}));
+    QVERIFY(peer.listening());
+    RecordingStatus status;
+    const device::DeviceSettings settings{"127.0.0.1", peer.portText(), faults::modulePassword.toStdString()};
+
+    QElapsedTimer clock;
+    clock.start();
+    const QString text = device::httpRequest(settings, "", status, device::HttpClient{});
+    const qint64 elapsedMs = clock.elapsed();
+
+    QCOMPARE(status.writes, QStringList{QStringLiteral("Error")});
+    QVERIFY(text.isEmpty());
+    QVERIFY2(elapsedMs < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsedMs)));
 }
 
 QTEST_GUILESS_MAIN(FaultMatrixTest)

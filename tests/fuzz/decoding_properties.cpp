@@ -38,17 +38,16 @@ bool isWellFormedUtf16(QStringView text) {
     return true;
 }
 
-// Each character is the byte's value: what ISO-8859-1 decodes to.
-bool isByteForByte(std::string_view bytes, QStringView text) {
-    if (text.size() != static_cast<qsizetype>(bytes.size())) {
-        return false;
-    }
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (text[static_cast<qsizetype>(i)].unicode() != byteAt(bytes, i)) {
-            return false;
-        }
-    }
-    return true;
+// windows-1252 as the Encoding Standard's index has it: every byte is its own value but 80 to 9F,
+// where five bytes (81, 8D, 8F, 90, 9D) stay the C1 controls of their value.
+constexpr char16_t windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t windows1252(std::uint8_t byte) {
+    return byte >= 0x80 && byte <= 0x9F ? windows1252High[byte - 0x80] : char16_t{byte};
 }
 
 void checkUtf8(std::string_view withoutBom, const std::optional<QString>& decoded) {
@@ -77,13 +76,12 @@ void checkUtf16(std::string_view withoutBom, bool bigEndian, const std::optional
     }
 }
 
-void checkAscii(std::string_view body, const std::optional<QString>& decoded) {
+void checkWindows1252(std::string_view body, const std::optional<QString>& decoded) {
     require(decoded.has_value() && decoded->size() == static_cast<qsizetype>(body.size()),
-            "US-ASCII decoding gives one character per byte");
+            "windows-1252 decoding gives one character per byte");
     for (std::size_t i = 0; i < body.size(); ++i) {
-        const std::uint8_t byte = byteAt(body, i);
-        require((*decoded)[static_cast<qsizetype>(i)].unicode() == (byte < 0x80 ? byte : replacement),
-                "US-ASCII decoding keeps 7-bit bytes and replaces the others");
+        require((*decoded)[static_cast<qsizetype>(i)].unicode() == windows1252(byteAt(body, i)),
+                "windows-1252 decoding gives each byte the character of the standard's index");
     }
 }
 
@@ -112,11 +110,8 @@ void checkDecoding(std::string_view body, Announced announced, const std::option
             checkUtf8(body, decoded);
         }
         return;
-    case Announced::latin1:
-        require(decoded.has_value() && isByteForByte(body, *decoded), "ISO-8859-1 decoding is byte for byte");
-        return;
-    case Announced::ascii:
-        checkAscii(body, decoded);
+    case Announced::windows1252:
+        checkWindows1252(body, decoded);
         return;
     case Announced::unknown:
         require(!decoded.has_value(), "a charset no converter knows is refused");

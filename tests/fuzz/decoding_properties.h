@@ -10,7 +10,8 @@
 namespace fuzz {
 
 // The charset a Content-Type names, as far as the fuzzer knows it beforehand.
-enum class Announced { utf8, none, latin1, ascii, unknown, fromInput };
+// windows1252: a label browsers read as windows-1252 (ISO-8859-1, latin1, US-ASCII and their kin).
+enum class Announced { utf8, none, windows1252, unknown, fromInput };
 
 // What decodeBody must give for a body under a Content-Type announcing that charset; traps otherwise.
 void checkDecoding(std::string_view body, Announced announced, const std::optional<QString>& decoded);

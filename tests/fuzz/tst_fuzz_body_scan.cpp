@@ -39,9 +39,9 @@ constexpr std::array<ContentTypeCase, 8> contentTypes{{
     {"text/xml; charset=utf-8", Announced::utf8},
     {"text/xml", Announced::none},
     {"", Announced::none},
-    {"text/xml; charset=ISO-8859-1", Announced::latin1},
-    {"text/html;charset=\"latin1\"", Announced::latin1},
-    {"text/xml; charset=US-ASCII", Announced::ascii},
+    {"text/xml; charset=ISO-8859-1", Announced::windows1252},
+    {"text/html;charset=\"latin1\"", Announced::windows1252},
+    {"text/xml; charset=US-ASCII", Announced::windows1252},
     {"text/xml; charset=x-no-such-charset", Announced::unknown},
     {"", Announced::fromInput},
 }};

@@ -3,7 +3,8 @@
 
 """scripts/install-deps against stand-ins for dpkg-query, apt-get, id and sudo: silent when nothing
 is missing, one line per group of missing packages, apt-get's output in the log and shown only when
-it fails; `run` installs only what building and running need, `test` everything."""
+it fails; `run` installs only what building and running need, `ci` what the ci workflow adds,
+`test` everything."""
 
 import os
 import re
@@ -113,7 +114,7 @@ class InstallDeps(unittest.TestCase):
 
     def test_run_installs_what_building_and_running_need_and_test_the_rest_too(self):
         installed = {}
-        for purpose in ["run", "test"]:
+        for purpose in ["run", "ci", "test"]:
             if os.path.exists(self.repo.calls):
                 os.remove(self.repo.calls)
             run = self.install(["ALL"], purpose=(purpose,))
@@ -122,14 +123,17 @@ class InstallDeps(unittest.TestCase):
         self.assertEqual(list(installed["run"]), RUN_GROUPS)
         self.assertIn("qt6-base-dev", installed["run"]["libraries"])
         self.assertEqual({group: installed["test"][group] for group in RUN_GROUPS}, installed["run"])
-        self.assertGreater(len(installed["test"]), len(RUN_GROUPS))
+        # ci: everything but the fuzzing toolchain and the root, which only other workflows use.
+        self.assertEqual(set(installed["test"]) - set(installed["ci"]), {"fuzzing", "Debian 13 root"})
+        self.assertEqual({group: installed["test"][group] for group in installed["ci"]}, installed["ci"])
+        self.assertGreater(len(installed["ci"]), len(RUN_GROUPS))
 
     def test_a_missing_or_unknown_purpose_is_refused_before_anything_is_queried(self):
         for purpose in [(), ("bench",), ("run", "test")]:
             with self.subTest(purpose=purpose):
                 run = self.install(["ALL"], purpose=purpose)
                 self.assertEqual(run.returncode, 2)
-                self.assertIn("usage: scripts/install-deps run|test", run.stderr)
+                self.assertIn("usage: scripts/install-deps run|ci|test", run.stderr)
                 self.assertEqual(self.repo.recorded_calls(), [])
                 self.assertFalse(os.path.exists(self.repo.calls + ".queried"))
 

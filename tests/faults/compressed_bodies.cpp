@@ -1,0 +1,90 @@
+// SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+// SPDX-License-Identifier: MIT
+
+#include "compressed_bodies.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+// Input pointers to const, so that the bytes need no cast to be read.
+#define ZLIB_CONST
+#include <zlib.h>
+
+namespace faults {
+namespace {
+
+// zlib picks the wrapping from the window bits: 15 for the zlib format, 16 more for gzip, negative
+// for none.
+int windowBits(Wrapping wrapping) {
+    switch (wrapping) {
+    case Wrapping::gzip:
+        return 16 + MAX_WBITS;
+    case Wrapping::zlib:
+        return MAX_WBITS;
+    case Wrapping::raw:
+        return -MAX_WBITS;
+    }
+    return MAX_WBITS;
+}
+
+// One deflate stream, fed in pieces; what comes out is appended to `output`.
+class Deflater {
+public:
+    explicit Deflater(Wrapping wrapping) {
+        if (deflateInit2(&stream_, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits(wrapping), 9,
+                         Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::runtime_error("deflateInit2 failed");
+        }
+    }
+    ~Deflater() { deflateEnd(&stream_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void add(std::string_view bytes) { run(bytes, Z_NO_FLUSH); }
+    std::string finish() {
+        run({}, Z_FINISH);
+        return std::move(output_);
+    }
+
+private:
+    void run(std::string_view bytes, int flush) {
+        stream_.next_in = reinterpret_cast<const Bytef*>(bytes.data());
+        stream_.avail_in = static_cast<uInt>(bytes.size());
+        std::array<char, 16384> buffer{};
+        int result = Z_OK;
+        do {
+            stream_.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream_.avail_out = static_cast<uInt>(buffer.size());
+            result = deflate(&stream_, flush);
+            if (result == Z_STREAM_ERROR) {
+                throw std::runtime_error("deflate failed");
+            }
+            output_.append(buffer.data(), buffer.size() - stream_.avail_out);
+        } while (stream_.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    }
+
+    z_stream stream_{};
+    std::string output_;
+};
+
+} // namespace
+
+std::string compressed(std::string_view bytes, Wrapping wrapping) {
+    Deflater deflater(wrapping);
+    deflater.add(bytes);
+    return deflater.finish();
+}
+
+std::string compressedZeros(std::size_t count, Wrapping wrapping) {
+    const std::string zeros(std::size_t{1} << 16, '\0');
+    Deflater deflater(wrapping);
+    for (std::size_t left = count; left > 0;) {
+        const std::size_t piece = std::min(left, zeros.size());
+        deflater.add(std::string_view(zeros).substr(0, piece));
+        left -= piece;
+    }
+    return deflater.finish();
+}
+
+} // namespace faults
