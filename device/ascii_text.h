@@ -24,14 +24,25 @@ constexpr bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-constexpr std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
+// ASCII whitespace as the Encoding Standard has it, around a charset label: tab, line feed, form
+// feed, carriage return, space.
+constexpr bool isWhitespace(char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// The text without the characters `isSpace` takes for space at either end.
+template <typename IsSpace> constexpr std::string_view trimmedOf(std::string_view text, IsSpace isSpace) {
+    while (!text.empty() && isSpace(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && isBlank(text.back())) {
+    while (!text.empty() && isSpace(text.back())) {
         text.remove_suffix(1);
     }
     return text;
+}
+
+constexpr std::string_view trimmed(std::string_view text) {
+    return trimmedOf(text, isBlank);
 }
 
 } // namespace device::ascii

@@ -30,25 +30,10 @@ constexpr bool labelBefore(std::string_view a, std::string_view b) {
 static_assert(std::ranges::is_sorted(labelRows, labelBefore, &LabelRow::label),
               "the lookup is a binary search");
 
-// The Encoding Standard's ASCII whitespace, which a label may carry around it.
-constexpr bool isAsciiWhitespace(char c) {
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-std::string_view trimmedOfAsciiWhitespace(std::string_view text) {
-    while (!text.empty() && isAsciiWhitespace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isAsciiWhitespace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 } // namespace
 
 std::optional<std::string_view> encodingForLabel(std::string_view label) {
-    std::string key(trimmedOfAsciiWhitespace(label));
+    std::string key(ascii::trimmedOf(label, ascii::isWhitespace));
     std::ranges::transform(key, key.begin(), ascii::lower);
     const auto* const row =
         std::ranges::lower_bound(labelRows, std::string_view(key), labelBefore, &LabelRow::label);

@@ -73,14 +73,24 @@ class PanelAccessibility(unittest.TestCase):
         self.window = self.panel.window
         self.tree = AccessibilityTree(pyatspi, self.panel.pid)
 
-    def point_at_simulator(self):
-        """Types the port and password through EditableText and presses Refresh by its action."""
+    def point_at_simulator(self, during=None):
+        """Types the port and password through EditableText and presses Refresh by its action; calls
+        during() half a second into the exchange, when given."""
         port = self.tree.find(pyatspi.ROLE_TEXT, "Port")
         password = self.tree.find(pyatspi.ROLE_PASSWORD_TEXT, "Password")
         self.assertTrue(port.queryEditableText().setTextContents(self.sim.port))
         self.assertTrue(password.queryEditableText().setTextContents(PASSWORD))
         self.assertEqual(text(port), self.sim.port)
-        do_action(self.tree.find(pyatspi.ROLE_PUSH_BUTTON, "Refresh"), "Press")
+        # The action's call returns once the blocked window answers again, so what happens during
+        # the exchange comes from another thread.
+        timer = threading.Timer(0.5, during) if during else None
+        if timer:
+            timer.start()
+        try:
+            do_action(self.tree.find(pyatspi.ROLE_PUSH_BUTTON, "Refresh"), "Press")
+        finally:
+            if timer:
+                timer.join()
         self.assertEqual(self.sim.next_request(), f"/current_state.xml?pw={PASSWORD}&")
         status = self.tree.find(pyatspi.ROLE_LABEL, description="Status")
         self.assertTrue(wait_until(lambda: name(status) == "Success"), name(status))
@@ -170,21 +180,7 @@ class PanelAccessibility(unittest.TestCase):
         self.sim = self.enterContext(Simulator(self.workspace, SIM, *SIM_OPTIONS, "--delay-ms", "1500"))
         x, y, _, _ = self.x.geometry(self.window)
         dx, dy = window_layout.check_box_indicator("relay7")
-        port = self.tree.find(pyatspi.ROLE_TEXT, "Port")
-        self.assertTrue(port.queryEditableText().setTextContents(self.sim.port))
-        self.assertTrue(self.tree.find(pyatspi.ROLE_PASSWORD_TEXT, "Password")
-                        .queryEditableText().setTextContents(PASSWORD))
-        # The action's call returns once the blocked window answers again, so the click during the
-        # exchange comes from another thread.
-        during = threading.Timer(0.5, self.x.click, (x + dx, y + dy))
-        during.start()
-        try:
-            do_action(self.tree.find(pyatspi.ROLE_PUSH_BUTTON, "Refresh"), "Press")
-        finally:
-            during.join()
-        self.assertEqual(self.sim.next_request(), f"/current_state.xml?pw={PASSWORD}&")
-        status = self.tree.find(pyatspi.ROLE_LABEL, description="Status")
-        self.assertTrue(wait_until(lambda: name(status) == "Success"), name(status))
+        self.point_at_simulator(during=lambda: self.x.click(x + dx, y + dy))
         self.assertTrue(self.sim.no_request_within(1.0), "the click made during the exchange went out")
 
         time.sleep(0.5)

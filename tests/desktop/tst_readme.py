@@ -104,12 +104,17 @@ class ReadmeCommands(unittest.TestCase):
         self.assertGreater(len(self.lines), 10, "no code blocks found: has the README's layout changed?")
         for line in self.lines:
             with self.subTest(line=line):
-                entry = next(((pattern, what) for pattern, what in COMMANDS
-                              if re.fullmatch(pattern, line)), None)
-                self.assertIsNotNone(entry, "a README command that this test neither runs nor explains")
-                pattern, what = entry
-                if hasattr(self, what):
-                    getattr(self, what)(**re.fullmatch(pattern, line).groupdict())
+                self.check_line(line)
+
+    def check_line(self, line, must_run=False):
+        """Runs the check of the COMMANDS entry the line matches; must_run: one that only explains
+        itself fails."""
+        entry = next(((pattern, what) for pattern, what in COMMANDS if re.fullmatch(pattern, line)), None)
+        self.assertIsNotNone(entry, "a README command that this test neither runs nor explains")
+        pattern, what = entry
+        self.assertTrue(hasattr(self, what) or not must_run, f"{line} is not checked here")
+        if hasattr(self, what):
+            getattr(self, what)(**re.fullmatch(pattern, line).groupdict())
 
     # The commands, each checked against this build.
 
@@ -120,9 +125,7 @@ class ReadmeCommands(unittest.TestCase):
 
     def check_command_in_root(self, command):
         # The root holds a copy of this tree at /src, so the command is one of the README's own.
-        entry = next((pattern, what) for pattern, what in COMMANDS if re.fullmatch(pattern, command))
-        self.assertTrue(hasattr(self, entry[1]), f"{command} is not checked here")
-        getattr(self, entry[1])(**re.fullmatch(entry[0], command).groupdict())
+        self.check_line(command, must_run=True)
 
     def check_copy_from_root(self, path):
         # The Debian 13 picture, which the README shows at its top.

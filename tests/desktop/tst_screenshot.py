@@ -15,6 +15,7 @@ cannot start the simulator as scripts/run does, and skips (exit code 77) rather 
 """
 
 import os
+import platform
 import subprocess
 import sys
 import time
@@ -36,18 +37,7 @@ SKIP_RETURN_CODE = 77
 pyatspi = None  # imported once the test's own D-Bus session is in the environment
 
 
-def os_release():
-    """The fields of /etc/os-release (ID, VERSION_ID, PRETTY_NAME, ...)."""
-    fields = {}
-    with open("/etc/os-release", encoding="utf-8") as release:
-        for line in release:
-            name, _, value = line.strip().partition("=")
-            if name and not name.startswith("#"):
-                fields[name] = value.strip('"')
-    return fields
-
-
-RELEASE = os_release()
+RELEASE = platform.freedesktop_os_release()
 DOCS_SCREENSHOT = os.path.join(
     DOCS_DIR, f"screenshot-{RELEASE.get('ID', 'unknown')}{RELEASE.get('VERSION_ID', '')}.png")
 

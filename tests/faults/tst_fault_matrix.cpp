@@ -97,6 +97,26 @@ std::string encodedAnswer(std::string_view coding, std::string_view body) {
            std::string(body);
 }
 
+// One state query to a peer with the program's own limits (4.5 s in all), timed: a client that waits
+// for a limit where it should give up at once takes seconds.
+struct TimedAnswer {
+    QString text;
+    QStringList statusWrites;
+    qint64 elapsedMs = 0;
+};
+
+TimedAnswer askWithProgramLimits(const faults::ScriptedServer& peer) {
+    RecordingStatus status;
+    const device::DeviceSettings settings{"127.0.0.1", peer.portText(), faults::modulePassword.toStdString()};
+    QElapsedTimer clock;
+    clock.start();
+    TimedAnswer answer;
+    answer.text = device::httpRequest(settings, "", status, device::HttpClient{});
+    answer.elapsedMs = clock.elapsed();
+    answer.statusWrites = status.writes;
+    return answer;
+}
+
 std::string gzipBomb() {
     return encodedAnswer("gzip", faults::compressedZeros(bombSize, faults::Wrapping::gzip));
 }
@@ -166,20 +186,14 @@ void FaultMatrixTest::initTestCase() {
 void FaultMatrixTest::compressionBombStopsAtTheCap() {
     faults::ScriptedServer peer(replying(gzipBomb()));
     QVERIFY(peer.listening());
-    RecordingStatus status;
-    const device::DeviceSettings settings{"127.0.0.1", peer.portText(), faults::modulePassword.toStdString()};
 
     const long peakBefore = peakResidentKiB();
-    QElapsedTimer clock;
-    clock.start();
-    // The program's own limits: a transfer that ran on would take seconds.
-    const QString text = device::httpRequest(settings, "", status, device::HttpClient{});
-    const qint64 elapsedMs = clock.elapsed();
+    const TimedAnswer answer = askWithProgramLimits(peer);
     const long grownKiB = peakResidentKiB() - peakBefore;
 
-    QCOMPARE(status.writes, QStringList{QStringLiteral("Error")});
-    QVERIFY(text.isEmpty());
-    QVERIFY2(elapsedMs < 500, qPrintable(QStringLiteral("took %1 ms").arg(elapsedMs)));
+    QCOMPARE(answer.statusWrites, QStringList{QStringLiteral("Error")});
+    QVERIFY(answer.text.isEmpty());
+    QVERIFY2(answer.elapsedMs < 500, qPrintable(QStringLiteral("took %1 ms").arg(answer.elapsedMs)));
     QVERIFY2(grownKiB < 8 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grownKiB)));
     QCOMPARE(qStrings(peer.requestLines()), QStringList{stateQueryLine});
 }
@@ -618,17 +632,12 @@ void FaultMatrixTest::unusableLengthEndsTheExchangeAtOnce() {
     const std::string document = faults::utf8(faults::stateDocument(moduleRelays()));
     faults::ScriptedServer peer(replyingThen(head + document, faults::Pause{stall}));
     QVERIFY(peer.listening());
-    RecordingStatus status;
-    const device::DeviceSettings settings{"127.0.0.1", peer.portText(), faults::modulePassword.toStdString()};
 
-    QElapsedTimer clock;
-    clock.start();
-    const QString text = device::httpRequest(settings, "", status, device::HttpClient{});
-    const qint64 elapsedMs = clock.elapsed();
+    const TimedAnswer answer = askWithProgramLimits(peer);
 
-    QCOMPARE(status.writes, QStringList{QStringLiteral("Error")});
-    QVERIFY(text.isEmpty());
-    QVERIFY2(elapsedMs < 1000, qPrintable(QStringLiteral("took %1 ms").arg(elapsedMs)));
+    QCOMPARE(answer.statusWrites, QStringList{QStringLiteral("Error")});
+    QVERIFY(answer.text.isEmpty());
+    QVERIFY2(answer.elapsedMs < 1000, qPrintable(QStringLiteral("took %1 ms").arg(answer.elapsedMs)));
 }
 
 QTEST_GUILESS_MAIN(FaultMatrixTest)

@@ -8,6 +8,7 @@ reads it."""
 
 import json
 import os
+import platform
 import re
 import sys
 import unittest
@@ -24,11 +25,7 @@ ROOT = "Debian 13 root"
 
 def this_release():
     """The release scripts/test names this machine's rows after, read as it reads it."""
-    fields = {}
-    with open("/etc/os-release", encoding="utf-8") as release:
-        for line in release:
-            name, _, value = line.strip().partition("=")
-            fields[name] = value.strip('"')
+    fields = platform.freedesktop_os_release()
     return f"{fields['NAME'].removesuffix(' GNU/Linux')} {fields.get('VERSION_ID', '')}"
 
 
