@@ -5,6 +5,7 @@
 #include "device/device_request.h"
 #include "device/http_client.h"
 #include "device/state_scanner.h"
+#include "loopback_client.h"
 #include "sim/base/loopback_socket.h"
 #include "sim_process.h"
 #include "text_format.h"
@@ -331,22 +332,23 @@ void DeviceRequestTest::decodesBodyByContentType() {
 
 // No answer at all: "Error", the empty text, and the handle still released.
 void DeviceRequestTest::unreachable_data() {
-    QTest::addColumn<QStringList>("simArguments");
-    QTest::addColumn<bool>("stopFirst");
+    QTest::addColumn<bool>("listening");
 
-    QTest::newRow("closed port") << QStringList{} << true;
-    QTest::newRow("connection closed unanswered") << QStringList{QStringLiteral("--close")} << false;
+    QTest::newRow("closed port") << false;
+    QTest::newRow("connection closed unanswered") << true;
 }
 
 void DeviceRequestTest::unreachable() {
-    QFETCH(QStringList, simArguments);
-    QFETCH(bool, stopFirst);
+    QFETCH(bool, listening);
 
-    SimProcess sim(simArguments);
-    VERIFY_STARTED(sim);
-    const auto settings = settingsFor(sim);
-    if (stopFirst) {
-        sim.stop();
+    SimProcess sim({QStringLiteral("--close")});
+    const support::ClosedPort closed;
+    DeviceSettings settings{"127.0.0.1", std::to_string(closed.port()), password};
+    if (listening) {
+        VERIFY_STARTED(sim);
+        settings = settingsFor(sim);
+    } else {
+        QVERIFY(closed.port() != 0);
     }
 
     CountingObserver handles;
@@ -476,10 +478,9 @@ void DeviceRequestTest::oneHandlePerCall() {
 void DeviceRequestTest::proxyEnvironmentIgnored() {
     SimProcess sim({QStringLiteral("--password"), QString::fromStdString(password)});
     VERIFY_STARTED(sim);
-    SimProcess closed;
-    VERIFY_STARTED(closed);
-    const QByteArray deadProxy = "http://127.0.0.1:" + closed.portText().toLatin1();
-    closed.stop();
+    const support::ClosedPort closed;
+    QVERIFY(closed.port() != 0);
+    const QByteArray deadProxy = "http://127.0.0.1:" + QByteArray::number(closed.port());
 
     const std::array proxyVariables{"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"};
     const std::array exemptVariables{"no_proxy", "NO_PROXY"};

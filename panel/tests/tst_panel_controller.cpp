@@ -3,6 +3,7 @@
 
 #include "document_text.h"
 #include "fake_panel_view.h"
+#include "loopback_client.h"
 #include "panel/panel_controller.h"
 #include "sim/base/state_document.h"
 #include "sim_process.h"
@@ -150,9 +151,9 @@ void TestPanelController::refreshTwiceSendsTwoIdenticalQueries() {
 }
 
 void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox() {
-    const quint16 closedPort = sim_->port();
-    sim_->stop();
-    view_->port = std::to_string(closedPort);
+    const support::ClosedPort closed;
+    QVERIFY(closed.port() != 0);
+    view_->port = std::to_string(closed.port());
     const auto before = view_->faces();
 
     controller_->onLoad();
@@ -301,8 +302,9 @@ void TestPanelController::userClickSendsTheRelayCommand() {
 }
 
 void TestPanelController::failedSwitchKeepsTheUsersChoice() {
-    view_->port = std::to_string(sim_->port());
-    sim_->stop();
+    const support::ClosedPort closed;
+    QVERIFY(closed.port() != 0);
+    view_->port = std::to_string(closed.port());
     controller_->onLoad();
 
     QVERIFY(view_->box(2).setValue(panel::checkChecked));
@@ -377,10 +379,9 @@ void TestPanelController::everyExchangeIsBracketedForTheObserver() {
     QFETCH(int, requests);
     std::unique_ptr<FakePanelView> view =
         readable ? std::make_unique<FakePanelView>() : std::make_unique<UnreadableView>();
-    view->port = sim_->portText().toStdString();
-    if (!reachable) {
-        sim_->stop();
-    }
+    const support::ClosedPort closed;
+    QVERIFY(closed.port() != 0);
+    view->port = reachable ? sim_->portText().toStdString() : std::to_string(closed.port());
     view->password = password.toStdString();
     RecordingObserver observer(*view);
     PanelController controller(*view, device::HttpClient{}, &observer);

@@ -562,13 +562,14 @@ void FaultMatrixTest::refreshAgainstFaultyModule() {
     controller.onLoad();
 
     std::optional<faults::ScriptedServer> peer;
+    const support::ClosedPort closed;
     if (listening) {
         peer.emplace(script);
         QVERIFY(peer->listening());
         view.port = peer->portText();
     } else {
-        view.port = std::to_string(support::closedLoopbackPort());
-        QVERIFY(view.port != "0");
+        QVERIFY(closed.port() != 0);
+        view.port = std::to_string(closed.port());
     }
 
     QElapsedTimer clock;

@@ -184,14 +184,14 @@ void WindowFaultsTest::refreshThroughTheWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     std::optional<faults::ScriptedServer> peer;
+    const support::ClosedPort closed;
     if (listening) {
         peer.emplace(script);
         QVERIFY(peer->listening());
         aimAt(form, peer->portText());
     } else {
-        const std::uint16_t port = support::closedLoopbackPort();
-        QVERIFY(port != 0);
-        aimAt(form, std::to_string(port));
+        QVERIFY(closed.port() != 0);
+        aimAt(form, std::to_string(closed.port()));
     }
     const QStringList before = panelLines(form);
 

@@ -34,9 +34,4 @@ UniqueFd connectToLoopback(std::uint16_t port, const ConnectOptions& options) {
     return socket;
 }
 
-std::uint16_t closedLoopbackPort() {
-    // The socket closes when it goes out of scope; from then on nothing listens on the port.
-    return sim::bindToLoopback(0).port;
-}
-
 } // namespace support

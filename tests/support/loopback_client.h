@@ -22,8 +22,20 @@ struct ConnectOptions {
 // A TCP connection to 127.0.0.1:port, made as a client does; not valid() when it cannot be made.
 [[nodiscard]] UniqueFd connectToLoopback(std::uint16_t port, const ConnectOptions& options = {});
 
-// A port on 127.0.0.1 that nothing listens on: one the system has just handed out and taken back. 0
-// when none could be had.
-[[nodiscard]] std::uint16_t closedLoopbackPort();
+// A port on 127.0.0.1 that refuses every connection for as long as this object lives. Its socket is
+// bound without SO_REUSEADDR and never listens: nothing answers there, and no other socket can take
+// the port meanwhile, not even a simulator that a test running beside this one starts on port 0. A
+// port merely handed back to the system could be given to that simulator, and a request meant to be
+// refused would land in another test's log. port() is 0 when no socket could be had.
+class ClosedPort {
+public:
+    ClosedPort()
+        : socket_(sim::bindToLoopback(0, sim::SocketOptions{.reuseAddress = false})) {}
+
+    [[nodiscard]] std::uint16_t port() const { return socket_.port; }
+
+private:
+    sim::LoopbackSocket socket_;
+};
 
 } // namespace support

@@ -21,9 +21,7 @@ inline device::HttpClient countingClient(HandleCounter& counter) {
         device::HttpLimits{milliseconds(2000), milliseconds(4000), std::size_t{1024} * 1024}, &counter);
 }
 
-// A port on 127.0.0.1 that nothing listens on, as the text typed into the port field; empty when no
-// socket could be had.
-inline QString closedPort() {
-    const std::uint16_t port = support::closedLoopbackPort();
-    return port == 0 ? QString() : QString::number(port);
+// The closed port as the text typed into the port field; empty when no socket could be had.
+inline QString portText(const support::ClosedPort& closed) {
+    return closed.port() == 0 ? QString() : QString::number(closed.port());
 }

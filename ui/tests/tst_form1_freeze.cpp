@@ -129,7 +129,8 @@ void TestForm1Freeze::busyPointerForTheWholeExchange() {
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     Panel panel;
     QVERIFY(QTest::qWaitForWindowExposed(&panel.form));
-    panel.aimAt(outcome == Outcome::unreachable ? closedPort() : sim.portText());
+    const support::ClosedPort closed;
+    panel.aimAt(outcome == Outcome::unreachable ? portText(closed) : sim.portText());
     panel.probe.failRequest = outcome == Outcome::requestThrows;
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
@@ -147,7 +148,8 @@ void TestForm1Freeze::busyPointerForTheWholeExchange() {
 void TestForm1Freeze::clicksMadeDuringTheExchangeAreDiscarded() {
     Panel panel;
     QVERIFY(QTest::qWaitForWindowExposed(&panel.form));
-    panel.aimAt(closedPort());
+    const support::ClosedPort closed;
+    panel.aimAt(portText(closed));
     constexpr quint64 clickedAt = 500000;
     constexpr int blockedMs = 300;
     // While the request blocks, the user ticks relay 2 and presses Refresh again.

@@ -226,7 +226,8 @@ void TestForm1Module::unreachableModuleLeavesTheBoxes() {
     const QStringList before = panelState(form);
     QCOMPARE(requests(1).size(), 1);
 
-    typeInto(form, "portTextBox", closedPort());
+    const support::ClosedPort closed;
+    typeInto(form, "portTextBox", portText(closed));
     if (clickedRelay == 0) {
         pressRefresh(form);
     } else {

@@ -22,13 +22,14 @@ enum class Input { mouse, spaceKey };
 
 // A window whose requests are counted and can reach nothing: each one ends in "Error" at once.
 struct Panel {
+    support::ClosedPort closed;
     HandleCounter counter;
     ui::Form1 form{countingClient(counter)};
 
     Panel() {
         auto* port = form.findChild<QLineEdit*>(QStringLiteral("portTextBox"));
         port->clear();
-        QTest::keyClicks(port, closedPort());
+        QTest::keyClicks(port, portText(closed));
     }
 
     QCheckBox* box(int relay) { return form.findChild<QCheckBox*>(QStringLiteral("relay%1").arg(relay)); }
