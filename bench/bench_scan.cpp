@@ -24,14 +24,6 @@ using support::codePoints;
 
 constexpr std::string_view contentType = "text/xml; charset=utf-8";
 
-struct ScanDocument {
-    std::string_view key;
-    std::size_t bytes;
-};
-constexpr std::array scanDocuments{ScanDocument{"scan_2k", std::size_t{2} * 1024},
-                                   ScanDocument{"scan_32k", std::size_t{32} * 1024}};
-constexpr ScanDocument decodeDocument{"decode_2k", std::size_t{2} * 1024};
-
 // What the update pass does with a document short of writing to the window: decode it, then scan
 // relays 1 … 16 in order, handing each name and state on as it comes. False when the scan fails.
 template <typename Sink> bool panelScan(std::string_view bytes, Sink&& sink) {
@@ -55,7 +47,8 @@ template <typename Sink> bool panelScan(std::string_view bytes, Sink&& sink) {
 }
 
 // Both sides must find every relay's name and state, or the figure measures a failure.
-bool bothRead(const std::string& document, const bench::RelayEntries& entries) {
+bool bothRead(const std::string& document) {
+    const bench::RelayEntries entries = bench::firstEntries();
     std::vector<std::pair<std::u32string, int>> panel;
     const bool panelRead = panelScan(document, [&panel](QStringView name, std::int16_t state) {
         panel.emplace_back(name.toString().toStdU32String(), state);
@@ -75,51 +68,52 @@ bool bothRead(const std::string& document, const bench::RelayEntries& entries) {
     return true;
 }
 
-void scanFigure(benchmark::State& state, const std::string& key, std::size_t bytes,
-                const bench::BenchOptions& options, bench::FigureFile& figures, bool& failed) {
-    const bench::RelayEntries entries = bench::firstEntries();
-    const std::string document = bench::stateDocument(entries, bytes);
-    if (document.size() != bytes || !bothRead(document, entries)) {
-        failed = true;
-        state.SkipWithError("the document is not read in full by both sides");
-        return;
-    }
-    const auto panel = [&document] {
-        benchmark::DoNotOptimize(panelScan(document, [](QStringView name, std::int16_t relayState) {
-            benchmark::DoNotOptimize(name.data());
-            benchmark::DoNotOptimize(relayState);
-        }));
-    };
-    const auto baseline = [&document] {
-        // A fresh buffer per document, as each answer that arrives needs one.
-        std::u32string text;
-        benchmark::DoNotOptimize(bench::plainScan(document, text));
-        benchmark::DoNotOptimize(text);
-    };
-    figures.add(bench::timePairs(state, key, options.warmUpPairs, panel, baseline));
-}
-
 // Both decoders must give the same text, or the figure compares different work.
-void decodeFigure(benchmark::State& state, const bench::BenchOptions& options, bench::FigureFile& figures,
-                  bool& failed) {
-    const std::string document = bench::stateDocument(bench::firstEntries(), decodeDocument.bytes);
+bool bothDecode(const std::string& document) {
     const auto decoded = device::decodeBody(document, contentType);
     std::u32string plain;
-    if (document.size() != decodeDocument.bytes || !decoded || !bench::decodeUtf8(document, plain) ||
-        decoded->toStdU32String() != plain) {
-        failed = true;
-        state.SkipWithError("the two decoders do not agree on the document");
-        return;
-    }
-    const auto panel = [&document] { benchmark::DoNotOptimize(device::decodeBody(document, contentType)); };
-    const auto baseline = [&document] {
-        std::u32string text;
-        benchmark::DoNotOptimize(bench::decodeUtf8(document, text));
-        benchmark::DoNotOptimize(text);
-    };
-    figures.add(
-        bench::timePairs(state, std::string(decodeDocument.key), options.warmUpPairs, panel, baseline));
+    return decoded && bench::decodeUtf8(document, plain) && decoded->toStdU32String() == plain;
 }
+
+void scanOnPanel(const std::string& document) {
+    benchmark::DoNotOptimize(panelScan(document, [](QStringView name, std::int16_t relayState) {
+        benchmark::DoNotOptimize(name.data());
+        benchmark::DoNotOptimize(relayState);
+    }));
+}
+
+void scanPlainly(const std::string& document) {
+    // A fresh buffer per document, as each answer that arrives needs one.
+    std::u32string text;
+    benchmark::DoNotOptimize(bench::plainScan(document, text));
+    benchmark::DoNotOptimize(text);
+}
+
+void decodeOnPanel(const std::string& document) {
+    benchmark::DoNotOptimize(device::decodeBody(document, contentType));
+}
+
+void decodePlainly(const std::string& document) {
+    std::u32string text;
+    benchmark::DoNotOptimize(bench::decodeUtf8(document, text));
+    benchmark::DoNotOptimize(text);
+}
+
+// A figure: a document of `bytes` bytes, the check that both sides do the same work on it, and the
+// two sides.
+struct DocumentFigure {
+    const char* key;
+    std::size_t bytes;
+    bool (*agree)(const std::string&);
+    void (*panel)(const std::string&);
+    void (*baseline)(const std::string&);
+};
+constexpr std::size_t kib = 1024;
+constexpr std::array documentFigures{
+    DocumentFigure{"scan_2k", 2 * kib, bothRead, scanOnPanel, scanPlainly},
+    DocumentFigure{"scan_32k", 32 * kib, bothRead, scanOnPanel, scanPlainly},
+    DocumentFigure{"decode_2k", 2 * kib, bothDecode, decodeOnPanel, decodePlainly},
+};
 
 } // namespace
 
@@ -130,24 +124,23 @@ int main(int argc, char** argv) {
     }
     bench::FigureFile figures;
     bool failed = false;
-    const auto pairs = static_cast<benchmark::IterationCount>(options->pairs);
-    for (const ScanDocument& scan : scanDocuments) {
-        benchmark::RegisterBenchmark(scan.key.data(),
-                                     [scan, &options, &figures, &failed](benchmark::State& state) {
-                                         scanFigure(state, std::string(scan.key), scan.bytes, *options,
-                                                    figures, failed);
-                                     })
-            ->Iterations(pairs)
+    for (const DocumentFigure& figure : documentFigures) {
+        const auto measure = [figure, &options, &figures, &failed](benchmark::State& state) {
+            const std::string document = bench::stateDocument(bench::firstEntries(), figure.bytes);
+            if (document.size() != figure.bytes || !figure.agree(document)) {
+                failed = true;
+                state.SkipWithError("the two sides do not read the document alike");
+                return;
+            }
+            auto panel = [&document, &figure] { figure.panel(document); };
+            auto baseline = [&document, &figure] { figure.baseline(document); };
+            figures.add(bench::timePairs(state, figure.key, options->warmUpPairs, panel, baseline));
+        };
+        benchmark::RegisterBenchmark(figure.key, measure)
+            ->Iterations(static_cast<benchmark::IterationCount>(options->pairs))
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
     }
-    benchmark::RegisterBenchmark(decodeDocument.key.data(),
-                                 [&options, &figures, &failed](benchmark::State& state) {
-                                     decodeFigure(state, *options, figures, failed);
-                                 })
-        ->Iterations(pairs)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!options->figuresPath.empty() && !figures.write(options->figuresPath)) {

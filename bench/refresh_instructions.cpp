@@ -27,20 +27,16 @@ namespace {
 
 constexpr int warmUpIterations = 20;
 
-// Turns collection on for the life of the object, on this thread only.
-class CollectedRegion {
-public:
-    CollectedRegion() { BENCH_TOGGLE_COLLECT(); }
-    ~CollectedRegion() { BENCH_TOGGLE_COLLECT(); }
-    CollectedRegion(const CollectedRegion&) = delete;
-    CollectedRegion& operator=(const CollectedRegion&) = delete;
-};
-
+// warmUpIterations uncounted calls, then `count` calls counted, on this thread only.
 template <typename Action> void countedLoop(int count, Action&& action) {
-    const CollectedRegion collected;
+    for (int i = 0; i < warmUpIterations; ++i) {
+        action();
+    }
+    BENCH_TOGGLE_COLLECT();
     for (int i = 0; i < count; ++i) {
         action();
     }
+    BENCH_TOGGLE_COLLECT();
 }
 
 // The loop itself; a window or server that cannot be set up throws, which main reports.
@@ -55,17 +51,11 @@ int countRefreshes(std::string_view side, int iterations, char** argv) {
     bool ok = true;
     if (side == "panel") {
         bench::PanelHarness panel(server.port());
-        for (int i = 0; i < warmUpIterations; ++i) {
-            panel.refresh();
-        }
         countedLoop(iterations, [&panel] { panel.refresh(); });
         ok = panel.status() == "Success";
     } else {
         const std::string url =
             "http://127.0.0.1:" + std::to_string(server.port()) + "/current_state.xml?pw=relay&";
-        for (int i = 0; i < warmUpIterations; ++i) {
-            ok = bench::rawGet(url).has_value() && ok;
-        }
         countedLoop(iterations, [&url, &ok] { ok = bench::rawGet(url).has_value() && ok; });
     }
     const auto expected = static_cast<std::uint64_t>(iterations) + warmUpIterations;

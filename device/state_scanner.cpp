@@ -3,8 +3,8 @@
 
 #include "state_scanner.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -16,11 +16,11 @@ using UnitPosition = qsizetype;
 
 constexpr qsizetype maxPosition = std::numeric_limits<TextPosition>::max();
 
-constexpr std::string_view nameMarker = "Name>";
-constexpr std::string_view stateMarker = "State>";
-constexpr std::string_view closeMarker = "</";
+constexpr std::u16string_view nameMarker = u"Name>";
+constexpr std::u16string_view stateMarker = u"State>";
+constexpr std::u16string_view closeMarker = u"</";
 
-qsizetype length(std::string_view marker) {
+qsizetype length(std::u16string_view marker) {
     return static_cast<qsizetype>(marker.size());
 }
 
@@ -54,49 +54,17 @@ UnitPosition unitPositionOfCharacter(QStringView text, qsizetype character) {
     return unit;
 }
 
-// The index of the first unit equal to c in units[from, end), or end. Four units at a time: a lane of
-// word ^ pattern is zero where the unit is c, and (x - ones) & ~x & highs is non-zero exactly when some
-// lane of x is. The scan's searches run from a few to a few thousand units, too short for a call out
-// to a vectorised search to pay for itself.
-qsizetype findUnit(const char16_t* units, qsizetype from, qsizetype end, char16_t c) {
-    constexpr std::uint64_t ones = 0x0001000100010001u;
-    constexpr std::uint64_t highs = 0x8000800080008000u;
-    const std::uint64_t pattern = ones * c;
-    while (end - from >= 4) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, units + from, sizeof word);
-        const std::uint64_t x = word ^ pattern;
-        if (((x - ones) & ~x & highs) != 0) {
-            break;
-        }
-        from += 4;
-    }
-    while (from < end && units[from] != c) {
-        ++from;
-    }
-    return from;
-}
-
 // The position of the first key at or after from; 0 when there is none or from lies past the end.
-UnitPosition find(QStringView text, std::string_view key, UnitPosition from) {
-    const qsizetype keySize = length(key);
-    const qsizetype lastStart = text.size() - keySize; // 0-based
-    const char16_t* const units = text.utf16();
-    const auto first = static_cast<char16_t>(key.front());
-    for (qsizetype at = std::max<UnitPosition>(from, 1) - 1; at <= lastStart; ++at) {
-        at = findUnit(units, at, lastStart + 1, first);
-        if (at > lastStart) {
-            break;
-        }
-        qsizetype matched = 1;
-        while (matched < keySize && units[at + matched] == static_cast<char16_t>(key[matched])) {
-            ++matched;
-        }
-        if (matched == keySize) {
-            return at + 1;
-        }
+// std::search rather than std::u16string_view::find or QStringView::indexOf: those cost a Refresh
+// about 6k and 9k more instructions than this, past its callgrind target.
+UnitPosition find(QStringView text, std::u16string_view key, UnitPosition from) {
+    const qsizetype start = std::max<UnitPosition>(from, 1) - 1;
+    if (start > text.size()) {
+        return 0;
     }
-    return 0;
+    const char16_t* const end = text.utf16() + text.size();
+    const char16_t* const at = std::search(text.utf16() + start, end, key.begin(), key.end());
+    return at == end ? 0 : at - text.utf16() + 1;
 }
 
 QStringView tail(QStringView text, UnitPosition from) {
@@ -105,7 +73,7 @@ QStringView tail(QStringView text, UnitPosition from) {
 
 // Where the scan goes on after a marker: just past it, or, when it was not found, the character
 // position the marker's length gives.
-std::optional<UnitPosition> after(QStringView text, UnitPosition found, std::string_view marker) {
+std::optional<UnitPosition> after(QStringView text, UnitPosition found, std::u16string_view marker) {
     const UnitPosition next =
         found == 0 ? unitPositionOfCharacter(text, length(marker)) : found + length(marker);
     return fits(text, next) ? std::optional(next) : std::nullopt;
@@ -159,9 +127,9 @@ std::optional<std::int16_t> parseState(QStringView text) {
 }
 
 // The marker that starts relay N's part of the document, "Relay" followed by N.
-constexpr std::array<std::string_view, lastRelay> relayKeys{
-    "Relay1", "Relay2",  "Relay3",  "Relay4",  "Relay5",  "Relay6",  "Relay7",  "Relay8",
-    "Relay9", "Relay10", "Relay11", "Relay12", "Relay13", "Relay14", "Relay15", "Relay16",
+constexpr std::array<std::u16string_view, lastRelay> relayKeys{
+    u"Relay1", u"Relay2",  u"Relay3",  u"Relay4",  u"Relay5",  u"Relay6",  u"Relay7",  u"Relay8",
+    u"Relay9", u"Relay10", u"Relay11", u"Relay12", u"Relay13", u"Relay14", u"Relay15", u"Relay16",
 };
 
 } // namespace
@@ -175,7 +143,7 @@ std::optional<QStringView> StateScanner::scanName(RelayIndex relay) {
     if (relay < firstRelay || relay > lastRelay) {
         return std::nullopt; // the module has no such relay
     }
-    const std::string_view key = relayKeys[static_cast<std::size_t>(relay - firstRelay)];
+    const std::u16string_view key = relayKeys[static_cast<std::size_t>(relay - firstRelay)];
     const auto afterKey = after(sourceString_, find(sourceString_, key, cursor_), key);
     if (!afterKey) {
         return std::nullopt;

@@ -8,6 +8,12 @@
 #include <fstream>
 
 namespace bench {
+namespace {
+
+struct Summary {
+    double median = 0;
+    double p99 = 0; // nearest rank
+};
 
 Summary summarize(std::vector<double> samples) {
     if (samples.empty()) {
@@ -22,6 +28,8 @@ Summary summarize(std::vector<double> samples) {
     return summary;
 }
 
+} // namespace
+
 PairedTimes::PairedTimes(std::size_t expectedPairs) {
     panel_.reserve(expectedPairs);
     baseline_.reserve(expectedPairs);
@@ -31,10 +39,6 @@ Figure PairedTimes::figure(std::string key) const {
     const Summary panel = summarize(panel_);
     const Summary baseline = summarize(baseline_);
     return {std::move(key), panel.median, baseline.median, panel.p99, baseline.p99, "us", panel_.size()};
-}
-
-bool FigureFile::has(const std::string& key) const {
-    return std::any_of(figures_.begin(), figures_.end(), [&key](const Figure& f) { return f.key == key; });
 }
 
 bool FigureFile::write(const std::string& path) const {

@@ -21,13 +21,6 @@ struct Figure {
     std::size_t samples = 0;
 };
 
-struct Summary {
-    double median = 0;
-    double p99 = 0; // nearest rank
-};
-
-[[nodiscard]] Summary summarize(std::vector<double> samples);
-
 // Times the panel and its baseline alternately, A B A B, so that both see the same machine: on a
 // shared machine the load drifts, and only what is measured side by side compares.
 class PairedTimes {
@@ -61,7 +54,6 @@ private:
 class FigureFile {
 public:
     void add(Figure figure) { figures_.push_back(std::move(figure)); }
-    [[nodiscard]] bool has(const std::string& key) const;
     // False when the file cannot be written.
     [[nodiscard]] bool write(const std::string& path) const;
 

@@ -179,16 +179,18 @@ def verdict(row, fields):
     """The row's cells and, when its target is missed, what the list of misses says about it."""
     name = row.label.strip()
     target = target_text(row.target)
+    def empty(why):
+        return (row.label, "-", "-", "-", "-", "-", target, f"NO ({why})")
+
     if fields is None:
-        return (row.label, "-", "-", "-", "-", "-", target, "NO (not measured)"), f"{name} was not measured"
+        return empty("not measured"), f"{name} was not measured"
     try:
         if isinstance(row.target, NoTicks):
             return idle_verdict(row, fields, name, target)
         return figure_verdict(row, fields, name, target)
     except ValueError:
-        cells = (row.label, "-", "-", "-", "-", "-", target, "NO (unreadable figure)")
         line = "\t".join(fields)
-        return cells, f"{name}: unreadable figure {line!r}"
+        return empty("unreadable figure"), f"{name}: unreadable figure {line!r}"
 
 
 def idle_verdict(row, fields, name, target):
