@@ -72,6 +72,7 @@ if [ "$1" = make ]; then
     fi
     exit 0
 fi
+[ "$1" = run ] && exit 0
 echo "Executing workflow step 3 of 3: test preset \\"$2\\""
 junit=build/debian13/root/src/build/$2/{JUNIT}
 mkdir -p "$(dirname "$junit")"
@@ -97,9 +98,21 @@ class TestScript(unittest.TestCase):
             env["QUORVANE_SKIP_DEBIAN13"] = "1"
         return self.repo.run("test", env, timeout=120)
 
-    def expected_calls(self):
-        host = ["install-deps test"] + [f"cmake --workflow --preset {name}" for name in WORKFLOWS]
-        return host + (["debian13-root make", "debian13-root workflow ci"] if ROOT_RUNS else [])
+    HOST_CALLS = ["install-deps test"] + [f"cmake --workflow --preset {name}" for name in WORKFLOWS]
+    ROOT_CALLS = ["debian13-root make", "debian13-root run scripts/install-deps ci",
+                  "debian13-root workflow ci"]
+
+    def assert_calls(self, host=HOST_CALLS, root=ROOT_CALLS if ROOT_RUNS else ()):
+        """The stand-ins were called as given: this machine's in order, and the root's in order. The
+        root is made in the background while this machine's workflows run, so the two interleave;
+        but the root is made only after the install, and its workflow runs only after all of them."""
+        calls = self.repo.recorded_calls()
+        self.assertEqual([call for call in calls if not call.startswith("debian13-root ")], list(host))
+        self.assertEqual([call for call in calls if call.startswith("debian13-root ")], list(root))
+        if root:
+            self.assertEqual(calls[0], "install-deps test")
+        if "debian13-root workflow ci" in root:
+            self.assertEqual(calls[-1], "debian13-root workflow ci")
 
     def test_every_workflow_runs_and_the_table_counts_each(self):
         # A stale result from an earlier run must not stand in for a build that failed now.
@@ -117,7 +130,7 @@ class TestScript(unittest.TestCase):
                 if os.path.exists(self.repo.calls):
                     os.remove(self.repo.calls)
                 run = self.run_script(**behaviour)
-                self.assertEqual(self.repo.recorded_calls(), self.expected_calls())
+                self.assert_calls()
                 table = rows(run.stdout)
                 self.assertEqual(list(table), [(name, HOST) for name in WORKFLOWS] + [("ci", ROOT)],
                                  run.stdout)
@@ -152,7 +165,7 @@ class TestScript(unittest.TestCase):
     def test_a_failed_install_stops_before_any_workflow(self):
         run = self.run_script(deps_status="3")
         self.assertEqual(run.returncode, 3)
-        self.assertEqual(self.repo.recorded_calls(), ["install-deps test"])
+        self.assert_calls(host=["install-deps test"], root=[])
 
     @unittest.skipUnless(ROOT_RUNS, "on Debian 13 the root is not made")
     def test_the_debian13_root_is_a_row_of_its_own(self):
@@ -170,15 +183,13 @@ class TestScript(unittest.TestCase):
                 row = rows(run.stdout)["ci", ROOT]
                 self.assertEqual((row["result"], row["note"]), (result, note), run.stdout)
                 self.assertEqual(run.returncode, status, run.stdout + run.stderr)
-                calls = self.expected_calls()
-                self.assertEqual(self.repo.recorded_calls(),
-                                 calls[:-1] if behaviour == "makefail" else calls)
+                self.assert_calls(root=self.ROOT_CALLS[:1] if behaviour == "makefail" else self.ROOT_CALLS)
         with open(self.repo.path("build", "debian13", "make-root.log"), encoding="utf-8") as log:
             self.assertIn("debootstrap chatter", log.read())
 
     def test_skipping_the_root_leaves_it_alone_and_passes(self):
         run = self.run_script(skip_root=True, root="makefail")
-        self.assertEqual(self.repo.recorded_calls(), self.expected_calls()[:4])
+        self.assert_calls(root=[])
         row = rows(run.stdout)["ci", ROOT]
         self.assertEqual(row["result"], "skipped")
         self.assertEqual(row["note"], "QUORVANE_SKIP_DEBIAN13=1" if ROOT_RUNS else
