@@ -8,6 +8,7 @@
 #include "baselines/raw_get.h"
 #include "child_process.h"
 #include "device/device_request.h"
+#include "loopback_client.h"
 #include "support/bench_options.h"
 #include "support/benchmark_program.h"
 #include "support/loopback_server.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -48,6 +50,10 @@ public:
         , refusedUrl_(url(closed_.port(), {}))
         , faces_{facesOf(answers_.entries(0)), facesOf(answers_.entries(1))}
         , switchedFaces_{facesOf(answers_.switchedEntries(false)), facesOf(answers_.switchedEntries(true))} {
+        if (closed_.port() == 0) {
+            throw std::runtime_error(std::string("cannot bind on 127.0.0.1: ") +
+                                     std::strerror(closed_.error()));
+        }
         if (!bench::showAndWait(plain_)) {
             throw std::runtime_error("the plain window did not come up");
         }
@@ -228,7 +234,7 @@ private:
     bench::FigureFile& figures_;
     bench::ModuleAnswers answers_;
     bench::LoopbackServer server_;
-    bench::ClosedPort closed_;
+    support::ClosedPort closed_;
     bench::PanelHarness panel_;
     bench::PlainWindow plain_;
     std::string stateUrl_;

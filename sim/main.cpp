@@ -2,17 +2,18 @@
 // SPDX-License-Identifier: MIT
 
 #include "base/loopback_socket.h"
+#include "base/scripted_peer.h"
 #include "base/state_document.h"
 #include "charset_encoder.h"
 #include "console_log.h"
 #include "document_encoding.h"
-#include "fault_listener.h"
 #include "html_page.h"
 #include "module_server.h"
 #include "options.h"
 #include "relay_bank.h"
 #include "signal_thread.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -85,6 +86,19 @@ std::optional<sim::DocumentEncoding> documentEncoding(const std::optional<std::s
     return std::nullopt;
 }
 
+// The two socket-level faults, which no HTTP server produces: connections accepted and then never read
+// or answered (hang), or closed at once, unread (close).
+sim::Script faultScript(sim::ConnectionFault fault, std::chrono::milliseconds hangTime) {
+    if (fault == sim::ConnectionFault::hang) {
+        return sim::Script{false, {sim::Hold{hangTime}}};
+    }
+    return sim::Script{false, {}};
+}
+
+void reportSystemError(const char* call, int error) {
+    std::fprintf(stderr, "relay-module-sim: %s: %s\n", call, std::strerror(error));
+}
+
 // Binds, announces the real port, then serves until a stop signal arrives.
 template <typename Listener>
 int serve(Listener& listener, std::uint16_t port, sim::ConsoleLog& log, const sigset_t& stopSignals) {
@@ -132,7 +146,7 @@ int main(int argc, char** argv) {
     sim::ConsoleLog log;
 
     if (options.connectionFault != sim::ConnectionFault::none) {
-        sim::FaultListener listener(options.connectionFault, options.hangTime);
+        sim::ScriptPlayer listener(faultScript(options.connectionFault, options.hangTime), reportSystemError);
         return serve(listener, options.port, log, stopSignals);
     }
 

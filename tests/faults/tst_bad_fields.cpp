@@ -15,7 +15,7 @@
 #include "loopback_client.h"
 #include "no_name_lookup.h"
 #include "panel_lines.h"
-#include "scripted_server.h"
+#include "fault_script.h"
 #include "state_documents.h"
 
 #include <QElapsedTimer>
@@ -167,14 +167,14 @@ private:
                      std::string authorization = {});
 
     device::CurlGlobal curl_;
-    std::unique_ptr<faults::ScriptedServer> module_;
+    std::unique_ptr<faults::ScriptedPeer> module_;
     std::string port_;
     std::u32string document_;
     QTemporaryDir files_;
     QString secretPath_;
-    std::unique_ptr<faults::ScriptedServer> toFile_;
-    std::unique_ptr<faults::ScriptedServer> toFtp_;
-    std::unique_ptr<faults::ScriptedServer> toHttp_;
+    std::unique_ptr<faults::ScriptedPeer> toFile_;
+    std::unique_ptr<faults::ScriptedPeer> toFtp_;
+    std::unique_ptr<faults::ScriptedPeer> toHttp_;
 };
 
 void BadFieldsTest::initTestCase() {
@@ -182,7 +182,7 @@ void BadFieldsTest::initTestCase() {
     QVERIFY2(faults::nameLookupGuarded(), "libcurl's name look-ups would not go through the guard");
     document_ = faults::stateDocument(faults::numberedRelays(U"Field "));
     const std::string body = faults::utf8(document_);
-    module_ = std::make_unique<faults::ScriptedServer>(
+    module_ = std::make_unique<faults::ScriptedPeer>(
         faults::Script{true, {faults::Send{faults::answer("HTTP/1.1 200 OK", "text/xml", body)}}});
     QVERIFY(module_->listening());
     port_ = module_->portText();
@@ -198,7 +198,7 @@ void BadFieldsTest::initTestCase() {
 
     const auto redirecting = [](const std::string& location) {
         const std::string page = "<html><body>Moved</body></html>";
-        return std::make_unique<faults::ScriptedServer>(faults::Script{
+        return std::make_unique<faults::ScriptedPeer>(faults::Script{
             true,
             {faults::Send{faults::responseHead("HTTP/1.1 302 Found",
                                                {"Location: " + location, "Content-Type: text/html",
@@ -390,7 +390,7 @@ void BadFieldsTest::staysWithHttp() {
     QFETCH(std::string, value);
     QFETCH(QString, peer);
 
-    const std::array<std::pair<QString, const faults::ScriptedServer*>, 4> peers{{
+    const std::array<std::pair<QString, const faults::ScriptedPeer*>, 4> peers{{
         {QStringLiteral("module"), module_.get()},
         {QStringLiteral("toFile"), toFile_.get()},
         {QStringLiteral("toFtp"), toFtp_.get()},

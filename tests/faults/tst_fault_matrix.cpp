@@ -12,7 +12,7 @@
 #include "http_answers.h"
 #include "loopback_client.h"
 #include "panel/panel_controller.h"
-#include "scripted_server.h"
+#include "fault_script.h"
 #include "sim_process.h"
 #include "state_documents.h"
 
@@ -105,7 +105,7 @@ struct TimedAnswer {
     qint64 elapsedMs = 0;
 };
 
-TimedAnswer askWithProgramLimits(const faults::ScriptedServer& peer) {
+TimedAnswer askWithProgramLimits(const faults::ScriptedPeer& peer) {
     RecordingStatus status;
     const device::DeviceSettings settings{"127.0.0.1", peer.portText(), faults::modulePassword.toStdString()};
     QElapsedTimer clock;
@@ -168,14 +168,14 @@ private:
     device::CurlGlobal curl_;
     std::unique_ptr<SimProcess> module_;
     // Where the redirects below point; nothing may ever reach it.
-    std::unique_ptr<faults::ScriptedServer> redirectTarget_;
+    std::unique_ptr<faults::ScriptedPeer> redirectTarget_;
 };
 
 void FaultMatrixTest::initTestCase() {
     QVERIFY(curl_.ok());
     module_ = std::make_unique<SimProcess>(faults::moduleArguments());
     QVERIFY2(module_->start(), qPrintable(module_->errorString()));
-    redirectTarget_ = std::make_unique<faults::ScriptedServer>(replying(
+    redirectTarget_ = std::make_unique<faults::ScriptedPeer>(replying(
         faults::answer("HTTP/1.1 200 OK", "text/xml", faults::utf8(faults::stateDocument(moduleRelays())))));
     QVERIFY(redirectTarget_->listening());
 }
@@ -184,7 +184,7 @@ void FaultMatrixTest::initTestCase() {
 // and never holds more than the cap's worth of it. A client that unpacked it all before counting would
 // raise the peak by some 64 MiB.
 void FaultMatrixTest::compressionBombStopsAtTheCap() {
-    faults::ScriptedServer peer(replying(gzipBomb()));
+    faults::ScriptedPeer peer(replying(gzipBomb()));
     QVERIFY(peer.listening());
 
     const long peakBefore = peakResidentKiB();
@@ -561,7 +561,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule() {
     view.connect(controller);
     controller.onLoad();
 
-    std::optional<faults::ScriptedServer> peer;
+    std::optional<faults::ScriptedPeer> peer;
     const support::ClosedPort closed;
     if (listening) {
         peer.emplace(script);
@@ -631,7 +631,7 @@ void FaultMatrixTest::unusableLengthEndsTheExchangeAtOnce_data() {
 void FaultMatrixTest::unusableLengthEndsTheExchangeAtOnce() {
     QFETCH(std::string, head);
     const std::string document = faults::utf8(faults::stateDocument(moduleRelays()));
-    faults::ScriptedServer peer(replyingThen(head + document, faults::Pause{stall}));
+    faults::ScriptedPeer peer(replyingThen(head + document, faults::Pause{stall}));
     QVERIFY(peer.listening());
 
     const TimedAnswer answer = askWithProgramLimits(peer);

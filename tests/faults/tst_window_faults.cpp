@@ -9,7 +9,7 @@
 #include "http_answers.h"
 #include "loopback_client.h"
 #include "panel_lines.h"
-#include "scripted_server.h"
+#include "fault_script.h"
 #include "sim_process.h"
 #include "state_documents.h"
 #include "ui/form1.h"
@@ -183,7 +183,7 @@ void WindowFaultsTest::refreshThroughTheWindow() {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    std::optional<faults::ScriptedServer> peer;
+    std::optional<faults::ScriptedPeer> peer;
     const support::ClosedPort closed;
     if (listening) {
         peer.emplace(script);

@@ -33,6 +33,8 @@ public:
         : socket_(sim::bindToLoopback(0, sim::SocketOptions{.reuseAddress = false})) {}
 
     [[nodiscard]] std::uint16_t port() const { return socket_.port; }
+    // Why there is no port: the errno of the call that failed.
+    [[nodiscard]] int error() const { return socket_.error; }
 
 private:
     sim::LoopbackSocket socket_;
