@@ -31,7 +31,7 @@ PanelHarness::PanelHarness(std::uint16_t port) {
     control<QLineEdit>(form_, QStringLiteral("passwordTextBox"))->setText(QStringLiteral("relay"));
     setPort(port);
     connectButton_ = control<QPushButton>(form_, QStringLiteral("connectButton"));
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         relayBoxes_.push_back(control<QCheckBox>(form_, QStringLiteral("relay%1").arg(relay)));
     }
     form_.raiseLoad();

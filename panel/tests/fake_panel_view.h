@@ -44,7 +44,7 @@ public:
     std::string port;
     std::string password;
     std::vector<std::string> statusWrites;
-    std::array<FakeRelayBox, 16> boxes;
+    std::array<FakeRelayBox, device::relayCount> boxes;
 
     FakePanelView() {
         for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -68,8 +68,8 @@ public:
         panel::CheckState state;
         std::u32string caption;
     };
-    [[nodiscard]] std::array<Face, 16> faces() const {
-        std::array<Face, 16> shown;
+    [[nodiscard]] std::array<Face, device::relayCount> faces() const {
+        std::array<Face, device::relayCount> shown;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             shown[i] = {boxes[i].state, boxes[i].caption};
         }

@@ -120,7 +120,7 @@ void TestForm1Start::captionsAtStart_data() {
     // The placeholders are numbered from Check1 twice over: relays 1 and 2 read
     // "Check1", every later relay N reads "Check" N-1. Held against that rule rather than a copy of the
     // layout table, so that the table itself is checked.
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         const QString name = QStringLiteral("relay%1").arg(relay);
         QTest::newRow(qPrintable(name)) << name << QStringLiteral("Check%1").arg(std::max(1, relay - 1));
     }
@@ -149,7 +149,7 @@ void TestForm1Start::captionsAtStart() {
 
 void TestForm1Start::relayBoxesStartClear() {
     ui::Form1 form;
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         const auto* box = form.findChild<QCheckBox*>(QStringLiteral("relay%1").arg(relay));
         QVERIFY(box != nullptr);
         QCOMPARE(box->checkState(), Qt::Unchecked);
