@@ -7,6 +7,8 @@
 #include "form1_layout.h"
 #include "relay_check_box.h"
 
+#include "panel/relay_box_name.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +17,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -84,27 +84,6 @@ QRect pixelGeometry(const ControlSpec& spec) {
             twipsToPixels(spec.height)};
 }
 
-QString relayBoxName(panel::RelayIndex relay) {
-    return QStringLiteral("relay%1").arg(relay);
-}
-
-// "relay1" … "relay16" to 1 … 16; nullopt for any other name.
-std::optional<panel::RelayIndex> relayNamed(std::string_view name) {
-    constexpr std::string_view prefix = "relay";
-    if (!name.starts_with(prefix)) {
-        return std::nullopt;
-    }
-    name.remove_prefix(prefix.size());
-    int relay = 0;
-    const char* end = name.data() + name.size();
-    const auto [parsedTo, error] = std::from_chars(name.data(), end, relay);
-    if (error != std::errc{} || parsedTo != end || name.starts_with('0') || relay < device::firstRelay ||
-        relay > device::lastRelay) {
-        return std::nullopt;
-    }
-    return static_cast<panel::RelayIndex>(relay);
-}
-
 // The text boxes lie on the window and their caption labels in the Settings frame, so Qt finds no
 // buddy to name them after: each is named after its label's text.
 struct CaptionLabel {
@@ -134,7 +113,7 @@ Form1::Form1(const device::HttpClient& client, QWidget* parent)
     statusLabel_ = control<QLabel>("statusLabel");
     picture1_ = control<QLabel>("Picture1");
     for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        relayBox(relay) = control<RelayCheckBox>(relayBoxName(relay).toStdString());
+        relayBox(relay) = control<RelayCheckBox>(panel::relayBoxName(relay));
     }
     showBanner();
     setTabOrderFromTable();
@@ -232,7 +211,7 @@ void Form1::setStatusText(std::string_view text) {
 }
 
 panel::RelayBox* Form1::findRelayBox(std::string_view name) {
-    const auto relay = relayNamed(name);
+    const auto relay = panel::relayOfBoxName(name);
     return relay ? relayBox(*relay) : nullptr;
 }
 

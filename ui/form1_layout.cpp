@@ -3,10 +3,10 @@
 
 #include "form1_layout.h"
 
+#include "panel/relay_box_name.h"
 #include "ui/build_settings.h"
 
 #include <array>
-#include <string>
 
 namespace ui {
 
@@ -88,6 +88,23 @@ constexpr bool containersComeFirst() {
 }
 static_assert(containersComeFirst());
 
+// The relay boxes are relay 1 … 16 in order, each named as the controller looks it up.
+constexpr std::size_t firstRelayRow = 1;
+constexpr bool relayBoxesNamedForThePanel() {
+    for (device::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        const ControlSpec& row = controls.at(firstRelayRow + static_cast<std::size_t>(relay - device::firstRelay));
+        if (row.kind != ControlKind::checkBox || row.name != panel::relayBoxName(relay)) {
+            return false;
+        }
+    }
+    std::size_t checkBoxes = 0;
+    for (const ControlSpec& control : controls) {
+        checkBoxes += control.kind == ControlKind::checkBox ? 1 : 0;
+    }
+    return checkBoxes == device::relayCount;
+}
+static_assert(relayBoxesNamedForThePanel());
+
 } // namespace
 
 std::span<const ControlSpec> form1Controls() {
@@ -95,13 +112,10 @@ std::span<const ControlSpec> form1Controls() {
 }
 
 std::string_view relayPlaceholderCaption(int relay) {
-    const std::string name = "relay" + std::to_string(relay);
-    for (const ControlSpec& control : controls) {
-        if (control.kind == ControlKind::checkBox && control.name == name) {
-            return control.text;
-        }
+    if (relay < device::firstRelay || relay > device::lastRelay) {
+        return {};
     }
-    return {};
+    return controls.at(firstRelayRow + static_cast<std::size_t>(relay - device::firstRelay)).text;
 }
 
 } // namespace ui

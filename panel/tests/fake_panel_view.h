@@ -5,6 +5,7 @@
 
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
+#include "panel/relay_box_name.h"
 
 #include <QString>
 #include <array>
@@ -84,11 +85,7 @@ public:
     [[nodiscard]] std::string passwordText() const override { return password; }
     void setStatusText(std::string_view text) override { statusWrites.emplace_back(text); }
     [[nodiscard]] panel::RelayBox* findRelayBox(std::string_view name) override {
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            if (name == "relay" + std::to_string(i + 1)) {
-                return &boxes[i];
-            }
-        }
-        return nullptr;
+        const auto relay = panel::relayOfBoxName(name);
+        return relay ? &box(*relay) : nullptr;
     }
 };

@@ -12,6 +12,7 @@
 #include "scripted_server.h"
 #include "sim_process.h"
 #include "state_documents.h"
+#include "panel/relay_box_name.h"
 #include "ui/form1.h"
 
 #include <QCheckBox>
@@ -41,7 +42,7 @@ template <typename Control> Control* control(ui::Form1& form, const QString& nam
 }
 
 QCheckBox* relayBox(ui::Form1& form, int relay) {
-    return control<QCheckBox>(form, QStringLiteral("relay%1").arg(relay));
+    return control<QCheckBox>(form, QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
 }
 
 QString statusText(ui::Form1& form) {

@@ -5,6 +5,7 @@
 #include "request_probe.h"
 #include "sim/base/state_document.h"
 #include "sim_process.h"
+#include "panel/relay_box_name.h"
 #include "ui/form1.h"
 #include "ui/relay_check_box.h"
 
@@ -67,7 +68,7 @@ void aimAt(ui::Form1& form, const QString& port) {
 }
 
 QCheckBox* box(ui::Form1& form, int relay) {
-    return form.findChild<QCheckBox*>(QStringLiteral("relay%1").arg(relay));
+    return form.findChild<QCheckBox*>(QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
 }
 
 QString status(ui::Form1& form) {
