@@ -79,11 +79,6 @@ QWidget* createControl(const ControlSpec& spec, QWidget* container) {
     throw std::logic_error("unknown control kind");
 }
 
-QRect pixelGeometry(const ControlSpec& spec) {
-    return {twipsToPixels(spec.left), twipsToPixels(spec.top), twipsToPixels(spec.width),
-            twipsToPixels(spec.height)};
-}
-
 // The text boxes lie on the window and their caption labels in the Settings frame, so Qt finds no
 // buddy to name them after: each is named after its label's text.
 struct CaptionLabel {
@@ -102,9 +97,9 @@ Form1::Form1(const device::HttpClient& client, QWidget* parent)
     : QWidget(parent)
     , controller_(*this, client, &freeze_) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quorvane IP 16 Relays"));
+    setWindowTitle(qText(ui::windowTitle));
     setWindowIcon(panelIcon());
-    resize(twipsToPixels(clientWidthTwips), twipsToPixels(clientHeightTwips));
+    resize(clientSize);
 
     buildControls();
     ipTextBox_ = control<QLineEdit>("ipTextBox");
@@ -135,7 +130,7 @@ void Form1::buildControls() {
             spec.container.empty() ? static_cast<QWidget*>(this) : control<QGroupBox>(spec.container);
         QWidget* widget = createControl(spec, container);
         widget->setObjectName(qText(spec.name));
-        widget->setGeometry(pixelGeometry(spec));
+        widget->setGeometry(pixelRect(spec));
         // The text boxes and the button lie inside the Settings frame's area but belong to the window.
         if (container == this && spec.kind != ControlKind::frame) {
             widget->raise();

@@ -6,6 +6,7 @@
 #include "panel/relay_box_name.h"
 #include "ui/build_settings.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ui {
@@ -109,6 +110,30 @@ static_assert(relayBoxesNamedForThePanel());
 
 std::span<const ControlSpec> form1Controls() {
     return controls;
+}
+
+const ControlSpec* findControl(std::string_view name) {
+    const auto* found = std::find_if(controls.begin(), controls.end(),
+                                     [name](const ControlSpec& control) { return control.name == name; });
+    return found == controls.end() ? nullptr : found;
+}
+
+QRect pixelRect(const ControlSpec& control) {
+    return {twipsToPixels(control.left), twipsToPixels(control.top), twipsToPixels(control.width),
+            twipsToPixels(control.height)};
+}
+
+QRect windowPixelRect(std::string_view name) {
+    const ControlSpec* control = findControl(name);
+    if (control == nullptr) {
+        return {};
+    }
+    QRect rect = pixelRect(*control);
+    for (const ControlSpec* container = findControl(control->container); container != nullptr;
+         container = findControl(container->container)) {
+        rect.translate(pixelRect(*container).topLeft());
+    }
+    return rect;
 }
 
 std::string_view relayPlaceholderCaption(int relay) {
