@@ -216,7 +216,7 @@ private:
 
     [[nodiscard]] std::vector<QWidget*> panelBoxes() const {
         std::vector<QWidget*> boxes;
-        for (int relay = 1; relay <= 16; ++relay) {
+        for (int relay = 1; relay <= device::lastRelay; ++relay) {
             boxes.push_back(panel_.relayBox(relay));
         }
         return boxes;
@@ -224,7 +224,7 @@ private:
 
     [[nodiscard]] std::vector<QWidget*> plainBoxes() const {
         std::vector<QWidget*> boxes;
-        for (std::size_t i = 0; i < 16; ++i) {
+        for (std::size_t i = 0; i < device::relayCount; ++i) {
             boxes.push_back(plain_.relayBox(i));
         }
         return boxes;

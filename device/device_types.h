@@ -3,17 +3,13 @@
 
 #pragma once
 
+#include "device/relay_count.h"
+
 #include <QtGlobal>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace device {
-
-// A relay's number, 1 to 16.
-using RelayIndex = std::int16_t;
-inline constexpr RelayIndex firstRelay = 1;
-inline constexpr RelayIndex lastRelay = 16;
 
 // The three settings texts exactly as typed (UTF-8); never trimmed, validated or escaped.
 struct DeviceSettings {

@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 
 #include "panel_controller.h"
+#include "relay_box_name.h"
 
 #include "device/device_request.h"
 #include "device/state_scanner.h"
 
-#include <array>
 #include <string_view>
 
 namespace panel {
@@ -48,16 +48,6 @@ public:
 private:
     ExchangeObserver* observer_;
 };
-
-// The controls' names, "relay" followed by N; fixed, so that finding a box costs no text building.
-constexpr std::array<std::string_view, device::lastRelay> relayBoxNames{
-    "relay1", "relay2",  "relay3",  "relay4",  "relay5",  "relay6",  "relay7",  "relay8",
-    "relay9", "relay10", "relay11", "relay12", "relay13", "relay14", "relay15", "relay16",
-};
-
-std::string_view relayBoxName(RelayIndex relay) {
-    return relayBoxNames.at(static_cast<std::size_t>(relay - device::firstRelay));
-}
 
 // Applies relays 1 … 16 in order; false at the first scan step or value write that fails. A relay is
 // written whole or not at all: its caption changes only once its state has been read and its box has

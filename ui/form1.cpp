@@ -7,6 +7,8 @@
 #include "form1_layout.h"
 #include "relay_check_box.h"
 
+#include "panel/relay_box_name.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +17,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -79,32 +79,6 @@ QWidget* createControl(const ControlSpec& spec, QWidget* container) {
     throw std::logic_error("unknown control kind");
 }
 
-QRect pixelGeometry(const ControlSpec& spec) {
-    return {twipsToPixels(spec.left), twipsToPixels(spec.top), twipsToPixels(spec.width),
-            twipsToPixels(spec.height)};
-}
-
-QString relayBoxName(panel::RelayIndex relay) {
-    return QStringLiteral("relay%1").arg(relay);
-}
-
-// "relay1" … "relay16" to 1 … 16; nullopt for any other name.
-std::optional<panel::RelayIndex> relayNamed(std::string_view name) {
-    constexpr std::string_view prefix = "relay";
-    if (!name.starts_with(prefix)) {
-        return std::nullopt;
-    }
-    name.remove_prefix(prefix.size());
-    int relay = 0;
-    const char* end = name.data() + name.size();
-    const auto [parsedTo, error] = std::from_chars(name.data(), end, relay);
-    if (error != std::errc{} || parsedTo != end || name.starts_with('0') || relay < device::firstRelay ||
-        relay > device::lastRelay) {
-        return std::nullopt;
-    }
-    return static_cast<panel::RelayIndex>(relay);
-}
-
 // The text boxes lie on the window and their caption labels in the Settings frame, so Qt finds no
 // buddy to name them after: each is named after its label's text.
 struct CaptionLabel {
@@ -123,9 +97,9 @@ Form1::Form1(const device::HttpClient& client, QWidget* parent)
     : QWidget(parent)
     , controller_(*this, client, &freeze_) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Quorvane IP 16 Relays"));
+    setWindowTitle(qText(ui::windowTitle));
     setWindowIcon(panelIcon());
-    resize(twipsToPixels(clientWidthTwips), twipsToPixels(clientHeightTwips));
+    resize(clientSize);
 
     buildControls();
     ipTextBox_ = control<QLineEdit>("ipTextBox");
@@ -134,7 +108,7 @@ Form1::Form1(const device::HttpClient& client, QWidget* parent)
     statusLabel_ = control<QLabel>("statusLabel");
     picture1_ = control<QLabel>("Picture1");
     for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        relayBox(relay) = control<RelayCheckBox>(relayBoxName(relay).toStdString());
+        relayBox(relay) = control<RelayCheckBox>(panel::relayBoxName(relay));
     }
     showBanner();
     setTabOrderFromTable();
@@ -156,7 +130,7 @@ void Form1::buildControls() {
             spec.container.empty() ? static_cast<QWidget*>(this) : control<QGroupBox>(spec.container);
         QWidget* widget = createControl(spec, container);
         widget->setObjectName(qText(spec.name));
-        widget->setGeometry(pixelGeometry(spec));
+        widget->setGeometry(pixelRect(spec));
         // The text boxes and the button lie inside the Settings frame's area but belong to the window.
         if (container == this && spec.kind != ControlKind::frame) {
             widget->raise();
@@ -232,7 +206,7 @@ void Form1::setStatusText(std::string_view text) {
 }
 
 panel::RelayBox* Form1::findRelayBox(std::string_view name) {
-    const auto relay = relayNamed(name);
+    const auto relay = panel::relayOfBoxName(name);
     return relay ? relayBox(*relay) : nullptr;
 }
 

@@ -3,10 +3,11 @@
 
 #include "form1_layout.h"
 
+#include "panel/relay_box_name.h"
 #include "ui/build_settings.h"
 
+#include <algorithm>
 #include <array>
-#include <string>
 
 namespace ui {
 
@@ -88,20 +89,58 @@ constexpr bool containersComeFirst() {
 }
 static_assert(containersComeFirst());
 
+// The relay boxes are relay 1 … 16 in order, each named as the controller looks it up.
+constexpr std::size_t firstRelayRow = 1;
+constexpr bool relayBoxesNamedForThePanel() {
+    for (device::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        const ControlSpec& row = controls.at(firstRelayRow + static_cast<std::size_t>(relay - device::firstRelay));
+        if (row.kind != ControlKind::checkBox || row.name != panel::relayBoxName(relay)) {
+            return false;
+        }
+    }
+    std::size_t checkBoxes = 0;
+    for (const ControlSpec& control : controls) {
+        checkBoxes += control.kind == ControlKind::checkBox ? 1 : 0;
+    }
+    return checkBoxes == device::relayCount;
+}
+static_assert(relayBoxesNamedForThePanel());
+
 } // namespace
 
 std::span<const ControlSpec> form1Controls() {
     return controls;
 }
 
-std::string_view relayPlaceholderCaption(int relay) {
-    const std::string name = "relay" + std::to_string(relay);
-    for (const ControlSpec& control : controls) {
-        if (control.kind == ControlKind::checkBox && control.name == name) {
-            return control.text;
-        }
+const ControlSpec* findControl(std::string_view name) {
+    const auto* found = std::find_if(controls.begin(), controls.end(),
+                                     [name](const ControlSpec& control) { return control.name == name; });
+    return found == controls.end() ? nullptr : found;
+}
+
+QRect pixelRect(const ControlSpec& control) {
+    return {twipsToPixels(control.left), twipsToPixels(control.top), twipsToPixels(control.width),
+            twipsToPixels(control.height)};
+}
+
+QRect windowPixelRect(std::string_view name) {
+    const ControlSpec* control = findControl(name);
+    if (control == nullptr) {
+        return {};
     }
-    return {};
+    QRect rect = pixelRect(*control);
+    for (const ControlSpec* container = findControl(control->container); container != nullptr;
+         container = findControl(container->container)) {
+        rect.translate(pixelRect(*container).topLeft());
+    }
+    return rect;
+}
+
+std::string_view relayPlaceholderCaption(int relay) {
+    if (relay < device::firstRelay || relay > device::lastRelay) {
+        return {};
+    }
+    return controls.at(firstRelayRow + static_cast<std::size_t>(relay - device::firstRelay)).text;
 }
 
 } // namespace ui

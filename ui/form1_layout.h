@@ -3,6 +3,10 @@
 
 #pragma once
 
+#include "device/relay_count.h"
+
+#include <QRect>
+#include <QSize>
 #include <span>
 #include <string_view>
 
@@ -27,6 +31,8 @@ struct ControlSpec {
     Echo echo = Echo::plain;
 };
 
+inline constexpr std::string_view windowTitle = "Quorvane IP 16 Relays";
+
 inline constexpr int twipsPerPixel = 15; // at 96 dots per inch
 inline constexpr int clientWidthTwips = 11490;
 inline constexpr int clientHeightTwips = 3675;
@@ -35,10 +41,21 @@ inline constexpr int clientHeightTwips = 3675;
     return twips / twipsPerPixel;
 }
 
+inline constexpr QSize clientSize{twipsToPixels(clientWidthTwips), twipsToPixels(clientHeightTwips)};
+
 // Every control of Form1, containers before what they hold.
 [[nodiscard]] std::span<const ControlSpec> form1Controls();
 
-// The caption relay box N (1 … 16) shows until an update pass writes the module's name: its text in
+// The control of that name; nullptr when the table has none.
+[[nodiscard]] const ControlSpec* findControl(std::string_view name);
+
+// A control's place in pixels, relative to its container.
+[[nodiscard]] QRect pixelRect(const ControlSpec& control);
+// The named control's place in pixels on the window: its own moved by each container's; an empty
+// rectangle when the table has no such control.
+[[nodiscard]] QRect windowPixelRect(std::string_view name);
+
+// The caption relay box N (device::firstRelay … device::lastRelay) shows until an update pass writes the module's name: its text in
 // the table above; empty for any other N.
 [[nodiscard]] std::string_view relayPlaceholderCaption(int relay);
 

@@ -8,7 +8,7 @@
 namespace bench {
 namespace {
 
-constexpr std::array<std::u32string_view, 16> relayKeys{
+constexpr std::array<std::u32string_view, device::relayCount> relayKeys{
     U"Relay1", U"Relay2",  U"Relay3",  U"Relay4",  U"Relay5",  U"Relay6",  U"Relay7",  U"Relay8",
     U"Relay9", U"Relay10", U"Relay11", U"Relay12", U"Relay13", U"Relay14", U"Relay15", U"Relay16"};
 

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "device/relay_count.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -14,7 +16,7 @@ struct PlainRelay {
     std::u32string_view name; // into the decoded text
     int state = 0;
 };
-using PlainRelays = std::array<PlainRelay, 16>;
+using PlainRelays = std::array<PlainRelay, device::relayCount>;
 
 // The floor of reading a state document: strict UTF-8 to code points into `text`, then one forward
 // search per marker ("RelayN", "Name>", "</", "State>", "</") with a cursor that only moves on.

@@ -3,6 +3,9 @@
 
 #include "plain_window.h"
 
+#include "panel/relay_box_name.h"
+#include "ui/form1_layout.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,73 +15,63 @@
 namespace bench {
 namespace {
 
-struct Place {
-    int left;
-    int top;
-    int width;
-    int height;
-};
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-// In pixels, relays 1 … 16 column by column, as the panel's window has them.
-constexpr std::array<Place, 16> relayPlaces{{
-    {16, 32, 89, 25},
-    {16, 72, 105, 21},
-    {16, 104, 113, 33},
-    {16, 144, 97, 25},
-    {136, 32, 81, 25},
-    {136, 64, 105, 33},
-    {136, 104, 113, 33},
-    {136, 144, 97, 29},
-    {264, 32, 89, 25},
-    {264, 64, 81, 41},
-    {264, 112, 81, 17},
-    {264, 144, 65, 33},
-    {376, 32, 73, 25},
-    {376, 72, 89, 25},
-    {376, 104, 89, 33},
-    {376, 144, 81, 33},
-}};
+Qt::Alignment alignmentOf(ui::TextAlignment alignment) {
+    switch (alignment) {
+    case ui::TextAlignment::right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case ui::TextAlignment::centre:
+        return Qt::AlignCenter;
+    case ui::TextAlignment::left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
 
-void place(QWidget* widget, Place where) {
-    widget->setGeometry(where.left, where.top, where.width, where.height);
+// The stock Qt widget for a control of the table.
+QWidget* plainControl(const ui::ControlSpec& spec, QWidget* container) {
+    const QString text = qText(spec.text);
+    switch (spec.kind) {
+    case ui::ControlKind::frame:
+        return new QGroupBox(text, container);
+    case ui::ControlKind::checkBox:
+        return new QCheckBox(text, container);
+    case ui::ControlKind::textBox: {
+        auto* edit = new QLineEdit(text, container);
+        edit->setEchoMode(spec.echo == ui::Echo::masked ? QLineEdit::Password : QLineEdit::Normal);
+        return edit;
+    }
+    case ui::ControlKind::pushButton:
+        return new QPushButton(text, container);
+    case ui::ControlKind::label:
+    case ui::ControlKind::pictureBox:
+        break;
+    }
+    auto* label = new QLabel(text, container);
+    label->setAlignment(alignmentOf(spec.alignment));
+    return label;
 }
 
 } // namespace
 
 PlainWindow::PlainWindow() {
-    setWindowTitle(QStringLiteral("Quorvane IP 16 Relays"));
-    resize(766, 245);
-
-    auto* relays = new QGroupBox(QStringLiteral("Relays"), this);
-    place(relays, {8, 8, 497, 193});
-    for (std::size_t i = 0; i < relayBoxes_.size(); ++i) {
-        relayBoxes_.at(i) = new QCheckBox(QStringLiteral("Check%1").arg(i == 0 ? 1 : i), relays);
-        place(relayBoxes_.at(i), relayPlaces.at(i));
+    setWindowTitle(qText(ui::windowTitle));
+    resize(ui::clientSize);
+    for (const ui::ControlSpec& spec : ui::form1Controls()) {
+        QWidget* container = spec.container.empty() ? this : findChild<QWidget*>(qText(spec.container));
+        QWidget* widget = plainControl(spec, container);
+        widget->setObjectName(qText(spec.name));
+        widget->setGeometry(ui::pixelRect(spec));
+        if (const auto relay = panel::relayOfBoxName(spec.name)) {
+            relayBoxes_.at(static_cast<std::size_t>(*relay - device::firstRelay)) = static_cast<QCheckBox*>(widget);
+        }
+        if (spec.kind == ui::ControlKind::pushButton) {
+            widget->setFocus();
+        }
     }
-
-    auto* settings = new QGroupBox(QStringLiteral("Settings"), this);
-    place(settings, {520, 8, 241, 193});
-    const std::array<std::pair<const char*, Place>, 3> captions{
-        {{"IP", {32, 24, 57, 17}}, {"Port", {32, 56, 57, 17}}, {"Password", {16, 88, 73, 17}}}};
-    for (const auto& [text, where] : captions) {
-        auto* label = new QLabel(QString::fromLatin1(text), settings);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(label, where);
-    }
-
-    place(new QLineEdit(QStringLiteral("127.0.0.1"), this), {616, 32, 121, 25});
-    place(new QLineEdit(QStringLiteral("6363"), this), {616, 64, 121, 25});
-    auto* password = new QLineEdit(QStringLiteral("relay"), this);
-    password->setEchoMode(QLineEdit::Password);
-    place(password, {616, 96, 121, 25});
-    auto* button = new QPushButton(QStringLiteral("Refresh"), this);
-    place(button, {536, 136, 201, 49});
-    button->setFocus();
-
-    auto* status = new QLabel(this);
-    status->setAlignment(Qt::AlignCenter);
-    place(status, {168, 216, 585, 17});
-    place(new QLabel(this), {8, 208, 145, 33});
 }
 
 void PlainWindow::show(const RelayFaces& faces) {

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "device/relay_count.h"
+
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -16,11 +18,11 @@ struct RelayFace {
     QString caption;
     Qt::CheckState state = Qt::Unchecked;
 };
-using RelayFaces = std::array<RelayFace, 16>;
+using RelayFaces = std::array<RelayFace, device::relayCount>;
 
-// The floor of the panel's window: a bare QWidget with the same kinds and number of controls at the
-// same places (2 group boxes, 16 check boxes, 3 line edits, 4 labels and a picture label, 1 push
-// button), and nothing behind them.
+// The floor of the panel's window: a bare QWidget with stock Qt widgets for the controls of the panel's
+// layout table (2 group boxes, 16 check boxes, 3 line edits, 4 labels and a picture label, 1 push
+// button) at the table's places, and nothing behind them.
 class PlainWindow : public QWidget {
 public:
     PlainWindow();
@@ -31,7 +33,7 @@ public:
     using QWidget::show;
 
 private:
-    std::array<QCheckBox*, 16> relayBoxes_{};
+    std::array<QCheckBox*, device::relayCount> relayBoxes_{};
 };
 
 } // namespace bench

@@ -3,6 +3,7 @@
 
 #include "panel_harness.h"
 
+#include "panel/relay_box_name.h"
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -31,8 +32,8 @@ PanelHarness::PanelHarness(std::uint16_t port) {
     control<QLineEdit>(form_, QStringLiteral("passwordTextBox"))->setText(QStringLiteral("relay"));
     setPort(port);
     connectButton_ = control<QPushButton>(form_, QStringLiteral("connectButton"));
-    for (int relay = 1; relay <= 16; ++relay) {
-        relayBoxes_.push_back(control<QCheckBox>(form_, QStringLiteral("relay%1").arg(relay)));
+    for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        relayBoxes_.push_back(control<QCheckBox>(form_, QString::fromLatin1(panel::relayBoxName(relay))));
     }
     form_.raiseLoad();
     if (!showAndWait(form_)) {

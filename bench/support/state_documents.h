@@ -3,13 +3,15 @@
 
 #pragma once
 
+#include "device/relay_count.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
 
 namespace bench {
 
-inline constexpr std::size_t relayCount = 16;
+using device::relayCount;
 
 struct RelayEntry {
     std::string name; // UTF-8

@@ -92,7 +92,7 @@ struct Relay {
 // The simulator's default names, with states of every kind, grayed (2) among them.
 const std::vector<Relay>& standardRelays() {
     static const std::vector<Relay> relays = [] {
-        constexpr std::array<std::int16_t, 16> states{1, 0, 1, 1, 0, 0, 1, 0, 2, 1, 0, 1, 0, 1, 0, 1};
+        constexpr std::array<std::int16_t, device::relayCount> states{1, 0, 1, 1, 0, 0, 1, 0, 2, 1, 0, 1, 0, 1, 0, 1};
         std::vector<Relay> result;
         for (std::size_t i = 0; i < states.size(); ++i) {
             result.push_back({codePoints(sim::defaultRelayNames().at(i)), states.at(i)});
@@ -120,7 +120,7 @@ std::u32string standardElement(int relay) {
 // The 16 standard relay elements, with some replaced.
 std::vector<std::u32string> standardElements() {
     std::vector<std::u32string> elements;
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         elements.push_back(standardElement(relay));
     }
     return elements;
@@ -223,22 +223,22 @@ void StateScannerTest::scansDocument_data() {
 
     QTest::newRow("empty document fails at relay 1's name") << std::u32string() << Outcomes{nameFails()};
 
-    QTest::newRow("well-formed document") << standardDocument() << standardOutcomes(1, 16);
+    QTest::newRow("well-formed document") << standardDocument() << standardOutcomes(1, device::lastRelay);
 
     QTest::newRow("relay 3 carries its own name and state")
         << withElement(3, relayElement(3, U"Boiler room", U"0"))
-        << standardOutcomes(1, 2) + ok(U"Boiler room", 0) + standardOutcomes(4, 16);
+        << standardOutcomes(1, 2) + ok(U"Boiler room", 0) + standardOutcomes(4, device::lastRelay);
 
     QTest::newRow("empty name") << withElement(4, relayElement(4, U"", U"1"))
-                                << standardOutcomes(1, 3) + ok(U"", 1) + standardOutcomes(5, 16);
+                                << standardOutcomes(1, 3) + ok(U"", 1) + standardOutcomes(5, device::lastRelay);
 
     QTest::newRow("name ends at the first </, whatever tag follows")
         << withElement(2, relayElement(2, U"A<b>B</b>C", U"0"))
-        << standardOutcomes(1, 1) + ok(U"A<b>B", 0) + standardOutcomes(3, 16);
+        << standardOutcomes(1, 1) + ok(U"A<b>B", 0) + standardOutcomes(3, device::lastRelay);
 
     QTest::newRow("name kept untouched: entities, blanks")
         << withElement(2, relayElement(2, U" a &amp; b ", U"0"))
-        << standardOutcomes(1, 1) + ok(U" a &amp; b ", 0) + standardOutcomes(3, 16);
+        << standardOutcomes(1, 1) + ok(U" a &amp; b ", 0) + standardOutcomes(3, device::lastRelay);
 
     QTest::newRow("word as state fails after the name")
         << withElement(9, relayElement(9, U"Porch", U"on")) << standardOutcomes(1, 8) + stateFails(U"Porch");
@@ -266,7 +266,7 @@ void StateScannerTest::scansDocument_data() {
 
     QTest::newRow("missing Relay5: relay 5 takes relay 1's, cursor moves back")
         << withElement(5, U"<Output5><Name>Gate</Name><State>0</State></Output5>")
-        << standardOutcomes(1, 4) + standardOutcome(1) + standardOutcomes(6, 16);
+        << standardOutcomes(1, 4) + standardOutcome(1) + standardOutcomes(6, device::lastRelay);
 
     // After relay 5 falls back to relay 1, relay 6's search starts behind relay 2 again and meets the
     // "Relay6" inside relay 2's name; the next "Name>" is then the one of relay 2's "</Name>".
@@ -277,7 +277,7 @@ void StateScannerTest::scansDocument_data() {
         QTest::newRow("missing Relay5: the cursor really moves back")
             << documentOf(elements)
             << standardOutcomes(1, 1) + ok(U"Relay6 spare", 0) + standardOutcomes(3, 4) + standardOutcome(1) +
-                   ok(U"<State>0", 0) + standardOutcomes(7, 16);
+                   ok(U"<State>0", 0) + standardOutcomes(7, device::lastRelay);
     }
 
     // Without any relay marker the "Name>" search starts at 6 (keys "Relay1".."Relay9") or 7
@@ -288,7 +288,7 @@ void StateScannerTest::scansDocument_data() {
 
     QTest::newRow("missing Name>: the name starts at position 5")
         << std::u32string(U"<Doc><Relay1><Label>Pump</Label><State>1</State></Relay1></Doc>")
-        << times(ok(U"><Relay1><Label>Pump", 1), 16);
+        << times(ok(U"><Relay1><Label>Pump", 1), device::relayCount);
 
     // The same fixed positions count characters when one outside the BMP (two UTF-16 units) comes first.
     QTest::newRow("no relay markers after a character outside the BMP")
@@ -296,12 +296,12 @@ void StateScannerTest::scansDocument_data() {
         << times(ok(U"X", 1), 9) + times(ok(U"<State>1", 1), 7);
     QTest::newRow("missing Name> after a character outside the BMP")
         << std::u32string(U"<D😀c><Relay1><Label>Pump</Label><State>1</State></Relay1></Doc>")
-        << times(ok(U"><Relay1><Label>Pump", 1), 16);
+        << times(ok(U"><Relay1><Label>Pump", 1), device::relayCount);
 
     // The state search starts right after "Name>", so a "State>" inside the name is the one used.
     QTest::newRow("State> inside a name is taken as the state marker")
         << withElement(2, relayElement(2, U"State>5", U"0"))
-        << standardOutcomes(1, 1) + ok(U"State>5", 5) + standardOutcomes(3, 16);
+        << standardOutcomes(1, 1) + ok(U"State>5", 5) + standardOutcomes(3, device::lastRelay);
 
     // Relay 3's own state marker is missed, so it reads relay 4's state; from there every relay finds
     // its closing tag "</RelayN>" and reads the next relay's parts. Relay 16 finds no "Name>" after
@@ -341,7 +341,7 @@ void StateScannerTest::scansDocument_data() {
     // units, but only 23000 characters.
     QTest::newRow("multi-byte padding: in range as characters")
         << documentOf(standardElements(), comment(repeated(U'€', 6000) + repeated(U'😀', 17000)))
-        << standardOutcomes(1, 16);
+        << standardOutcomes(1, device::lastRelay);
 
     QTest::newRow("padding of 32800 characters: every marker past 32767")
         << documentOf(standardElements(), comment(repeated(U'é', 32800))) << Outcomes{nameFails()};
@@ -446,7 +446,7 @@ void StateScannerTest::stateText() {
     const Outcomes actual = scanAll(withElement(1, relayElement(1, U"Pump", text)));
 
     const Outcomes wanted =
-        expected ? Outcomes{ok(U"Pump", *expected)} + standardOutcomes(2, 16) : Outcomes{stateFails(U"Pump")};
+        expected ? Outcomes{ok(U"Pump", *expected)} + standardOutcomes(2, device::lastRelay) : Outcomes{stateFails(U"Pump")};
     QVERIFY2(actual == wanted, qPrintable(QStringLiteral("relay 1: %1").arg(describe(actual.front()))));
 }
 

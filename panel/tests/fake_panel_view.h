@@ -5,6 +5,7 @@
 
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
+#include "panel/relay_box_name.h"
 
 #include <QString>
 #include <array>
@@ -44,7 +45,7 @@ public:
     std::string port;
     std::string password;
     std::vector<std::string> statusWrites;
-    std::array<FakeRelayBox, 16> boxes;
+    std::array<FakeRelayBox, device::relayCount> boxes;
 
     FakePanelView() {
         for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -68,8 +69,8 @@ public:
         panel::CheckState state;
         std::u32string caption;
     };
-    [[nodiscard]] std::array<Face, 16> faces() const {
-        std::array<Face, 16> shown;
+    [[nodiscard]] std::array<Face, device::relayCount> faces() const {
+        std::array<Face, device::relayCount> shown;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             shown[i] = {boxes[i].state, boxes[i].caption};
         }
@@ -84,11 +85,7 @@ public:
     [[nodiscard]] std::string passwordText() const override { return password; }
     void setStatusText(std::string_view text) override { statusWrites.emplace_back(text); }
     [[nodiscard]] panel::RelayBox* findRelayBox(std::string_view name) override {
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            if (name == "relay" + std::to_string(i + 1)) {
-                return &boxes[i];
-            }
-        }
-        return nullptr;
+        const auto relay = panel::relayOfBoxName(name);
+        return relay ? &box(*relay) : nullptr;
     }
 };

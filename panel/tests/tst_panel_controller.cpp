@@ -134,7 +134,7 @@ void TestPanelController::refreshAppliesTheWholeDocument() {
     controller_->onConnectButtonClick();
 
     QCOMPARE(view_->statusWrites, std::vector<std::string>{"Success"});
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         QCOMPARE(view_->box(relay).caption, expectedName(relay));
         QCOMPARE(view_->box(relay).state, panel::checkClear);
     }
@@ -161,7 +161,7 @@ void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox() {
 
     // The request reports the failure, then the pass over the empty text reports it again.
     QCOMPARE(view_->statusWrites, (std::vector<std::string>{"Error", "Error"}));
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         QCOMPARE(view_->box(relay).caption, before.at(static_cast<std::size_t>(relay - 1)).caption);
         QCOMPARE(view_->box(relay).state, panel::checkClear);
     }
@@ -174,10 +174,10 @@ void TestPanelController::updatePassStopsAtTheFirstFailure_data() {
     QTest::addColumn<bool>("fails");
 
     auto states = allStates(U"1");
-    QTest::newRow("complete") << QString::fromStdU32String(document(states)) << 16 << false;
+    QTest::newRow("complete") << QString::fromStdU32String(document(states)) << int{device::lastRelay} << false;
 
     auto grayed = allStates(U"2");
-    QTest::newRow("grayed is a state") << QString::fromStdU32String(document(grayed)) << 16 << false;
+    QTest::newRow("grayed is a state") << QString::fromStdU32String(document(grayed)) << int{device::lastRelay} << false;
 
     // A relay is written whole or not at all: the relay where the pass fails keeps its old caption.
     auto wordAtNine = states;
@@ -220,7 +220,7 @@ void TestPanelController::updatePassStopsAtTheFirstFailure() {
 
     controller_->updateValues(text);
 
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         const auto& box = view_->box(relay);
         const auto& old = before.at(static_cast<std::size_t>(relay - 1));
         if (relay > lastApplied) {
@@ -245,7 +245,7 @@ void TestPanelController::clicksRaisedByThePassSendNothing() {
     for (const auto& box : view_->boxes) {
         raised += box.clicksRaised;
     }
-    QCOMPARE(raised, 16);
+    QCOMPARE(raised, int{device::relayCount});
     QCOMPARE(sim_->requestLog(0, 300), QStringList{});
     QCOMPARE(observer_->notices, QStringList{});
     QVERIFY(controller_->userClick());
@@ -293,7 +293,7 @@ void TestPanelController::userClickSendsTheRelayCommand() {
 
     QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget + command});
     QCOMPARE(view_->statusWrites, std::vector<std::string>{"Success"});
-    for (int other = 1; other <= 16; ++other) {
+    for (int other = 1; other <= device::lastRelay; ++other) {
         QCOMPARE(view_->box(other).caption, expectedName(other));
         QCOMPARE(view_->box(other).state, other == relay ? newValue : 0);
     }
@@ -324,7 +324,7 @@ void TestPanelController::answerToASwitchOverwritesEveryBox() {
     QVERIFY(view_->box(6).setValue(panel::checkClear));
 
     QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget + "Relay6=0"});
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         QCOMPARE(view_->box(relay).state, panel::checkClear);
         QCOMPARE(view_->box(relay).caption, expectedName(relay));
     }

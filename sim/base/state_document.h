@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "device/relay_count.h"
+
 #include <array>
 #include <span>
 #include <string>
@@ -12,7 +14,7 @@
 // build the documents they hand to the panel with the same code.
 namespace sim {
 
-inline constexpr int relayCount = 16;
+using device::relayCount;
 
 // Distinct everyday names, one of them non-ASCII, none needing XML escaping, short enough for the
 // panel's narrowest relay boxes: the simulator's relays unless named otherwise, and the names every

@@ -3,6 +3,8 @@
 
 #include "sim_test_helpers.h"
 
+#include "device/relay_count.h"
+
 #include <QTest>
 #include <functional>
 #include <thread>
@@ -227,10 +229,10 @@ void TestSimCommands::otherMethods() {
 void TestSimCommands::concurrentCommands() {
     SimProcess sim;
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    std::vector<int> statuses(16, 0);
+    std::vector<int> statuses(device::relayCount, 0);
     {
         std::vector<std::jthread> clients;
-        for (int relay = 1; relay <= 16; ++relay) {
+        for (int relay = 1; relay <= device::lastRelay; ++relay) {
             clients.emplace_back([&sim, &statuses, relay] {
                 auto client = clientFor(sim);
                 const auto result =
@@ -239,11 +241,11 @@ void TestSimCommands::concurrentCommands() {
             });
         }
     }
-    QCOMPARE(statuses, std::vector<int>(16, 200));
+    QCOMPARE(statuses, std::vector<int>(device::relayCount, 200));
     QString error;
     const auto relays = fetchRelays(sim, defaultPassword, error);
     QVERIFY2(relays, qPrintable(error));
-    QCOMPARE(relaysOn(*relays).size(), 16);
+    QCOMPARE(relaysOn(*relays).size(), qsizetype{device::relayCount});
 }
 
 QTEST_GUILESS_MAIN(TestSimCommands)

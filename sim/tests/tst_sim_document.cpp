@@ -3,6 +3,8 @@
 
 #include "sim_test_helpers.h"
 
+#include "device/relay_count.h"
+
 #include <QTest>
 
 using namespace simtest;
@@ -47,7 +49,7 @@ void TestSimDocument::documentShape() {
     QCOMPARE(lines.size(), 19);
     QCOMPARE(lines.first(), QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>)"));
     QCOMPARE(lines.at(1), QStringLiteral("<CurrentState>"));
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         const QString& line = lines.at(relay + 1);
         const QString tag = QStringLiteral("Relay%1").arg(relay);
         QVERIFY2(line.startsWith(QLatin1Char('<') + tag + QStringLiteral("><Name>")), qPrintable(line));
@@ -59,15 +61,15 @@ void TestSimDocument::documentShape() {
     QString error;
     const auto relays = readStateDocument(result->body, error);
     QVERIFY2(relays, qPrintable(error));
-    QCOMPARE(relays->size(), 16);
-    for (int relay = 1; relay <= 16; ++relay) {
+    QCOMPARE(relays->size(), qsizetype{device::relayCount});
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         QCOMPARE(relays->at(relay - 1).element, QStringLiteral("Relay%1").arg(relay));
         QCOMPARE(relays->at(relay - 1).state, QStringLiteral("0"));
     }
 }
 
 void TestSimDocument::defaultNames() {
-    QCOMPARE(defaults_.size(), 16);
+    QCOMPARE(defaults_.size(), qsizetype{device::relayCount});
     QSet<QString> distinct;
     bool nonAscii = false;
     for (const DocumentRelay& relay : defaults_) {
@@ -77,7 +79,7 @@ void TestSimDocument::defaultNames() {
             nonAscii = nonAscii || c.unicode() > 0x7f;
         }
     }
-    QCOMPARE(distinct.size(), 16);
+    QCOMPARE(distinct.size(), qsizetype{device::relayCount});
     QVERIFY2(nonAscii, "no default name carries a non-ASCII character");
 }
 
@@ -116,8 +118,8 @@ void TestSimDocument::nameOption() {
     QString error;
     const auto relays = readStateDocument(result->body, error);
     QVERIFY2(relays, qPrintable(error));
-    QCOMPARE(relays->size(), 16);
-    for (int other = 1; other <= 16; ++other) {
+    QCOMPARE(relays->size(), qsizetype{device::relayCount});
+    for (int other = 1; other <= device::lastRelay; ++other) {
         const QString wanted = other == relay ? name : defaults_.at(other - 1).name;
         QCOMPARE(relays->at(other - 1).name, wanted);
     }

@@ -67,7 +67,7 @@ void TestSimPanelScan::panelScan() {
     QString error;
     const auto served = readStateDocument(result->body, error);
     QVERIFY2(served, qPrintable(error));
-    QCOMPARE(served->size(), 16);
+    QCOMPARE(served->size(), qsizetype{device::relayCount});
 
     const auto text = device::decodeBody(result->body, result->get_header_value("Content-Type"));
     QVERIFY2(text, "the panel cannot decode the document");

@@ -77,7 +77,7 @@ class ReadmeScreenshot(unittest.TestCase):
         status = [node.name for node in nodes
                   if node.getRole() == pyatspi.ROLE_LABEL and node.description == "Status"]
         boxes = [node for node in nodes if node.getRole() == pyatspi.ROLE_CHECK_BOX]
-        return (status == ["Success"] and len(boxes) == 16
+        return (status == ["Success"] and len(boxes) == len(window_layout.PLACEHOLDERS)
                 and not any(box.name in window_layout.PLACEHOLDERS for box in boxes))
 
     def steady_screenshot(self, path):

@@ -1,38 +1,45 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The panel's window as these tests find it: its title, and where it puts the controls they aim at,
-from its fixed layout in twips (15 to a pixel at 96 dots per inch), scaled to device pixels."""
+"""The panel's window as these tests find it: its title, its relay boxes' placeholder captions and
+where it puts the controls they aim at, read from the program's own layout table (exported at build
+time to QUORVANE_WINDOW_LAYOUT), in twips relative to each container, scaled to device pixels."""
 
-TITLE = "Quorvane IP 16 Relays"
+import json
+import os
 
-# The relay boxes' captions before the first Refresh, relay 1 to 16: Check1 twice, then Check N-1.
-PLACEHOLDERS = ["Check1", "Check1", "Check2", "Check3", "Check4", "Check5", "Check6", "Check7",
-                "Check8", "Check9", "Check10", "Check11", "Check12", "Check13", "Check14", "Check15"]
-TWIPS_PER_PIXEL = 15
-CLIENT_TWIPS = (11490, 3675)
+with open(os.environ["QUORVANE_WINDOW_LAYOUT"], encoding="utf-8") as _file:
+    _TABLE = json.load(_file)
 
-# left, top, width, height in twips, relative to the window (frame offsets already added).
-_RELAYS_FRAME = (120, 120)
-CONTROLS = {
-    "ipTextBox": (9240, 480, 1815, 375),
-    "portTextBox": (9240, 960, 1815, 375),
-    "passwordTextBox": (9240, 1440, 1815, 375),
-    "connectButton": (8040, 2040, 3015, 735),
-    "relay7": (_RELAYS_FRAME[0] + 2040, _RELAYS_FRAME[1] + 1560, 1695, 495),
-    "Picture1": (120, 3120, 2175, 495),
-}
+TITLE = _TABLE["title"]
+# The relay boxes' captions before the first Refresh, relay 1 first.
+PLACEHOLDERS = _TABLE["placeholders"]
+TWIPS_PER_PIXEL = _TABLE["twipsPerPixel"]
+_CONTROLS = {control["name"]: control for control in _TABLE["controls"]}
 
 BANNER_SIZE = (135, 27)  # logical pixels; the 2x picture has twice as many
 
 
 def client_size(scale=1):
-    return tuple(scale * twips // TWIPS_PER_PIXEL for twips in CLIENT_TWIPS)
+    return tuple(scale * twips // TWIPS_PER_PIXEL for twips in _TABLE["clientTwips"])
+
+
+def _window_twips(name):
+    """A control's (left, top, width, height) in twips relative to the window: its containers' offsets
+    added."""
+    control = _CONTROLS[name]
+    left, top, width, height = control["twips"]
+    container = control["container"]
+    while container:
+        left += _CONTROLS[container]["twips"][0]
+        top += _CONTROLS[container]["twips"][1]
+        container = _CONTROLS[container]["container"]
+    return left, top, width, height
 
 
 def rect(name, scale=1):
     """A control's (x, y, width, height) in device pixels inside the window."""
-    return tuple(scale * (twips // TWIPS_PER_PIXEL) for twips in CONTROLS[name])
+    return tuple(scale * (twips // TWIPS_PER_PIXEL) for twips in _window_twips(name))
 
 
 def centre(name, scale=1):

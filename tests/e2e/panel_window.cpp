@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString windowTitle = QStringLiteral("Quorvane IP 16 Relays");
+const QString windowTitle = QString::fromUtf8(ui::windowTitle.data(), static_cast<qsizetype>(ui::windowTitle.size()));
 constexpr int windowTimeoutMs = 20000;
 
 } // namespace

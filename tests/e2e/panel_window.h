@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <string_view>
 
 // Where the end-to-end tests leave their screenshots and logs: their build directory.
 [[nodiscard]] QString artifactPath(const QString& fileName);
@@ -34,7 +35,7 @@ public:
     [[nodiscard]] QString errorString() const { return error_; }
 
     [[nodiscard]] QPoint onScreen(QPoint windowPoint) const { return geometry_.topLeft() + windowPoint; }
-    [[nodiscard]] QPoint centreOf(layout::Twips control) const {
+    [[nodiscard]] QPoint centreOf(std::string_view control) const {
         return onScreen(layout::windowRect(control).center());
     }
     // Somewhere on the screen but off the window, so that no control is drawn hovered.

@@ -50,11 +50,11 @@ QStringList placeholderModule() {
     return arguments;
 }
 
-const QRect statusLineRect = layout::windowRect(layout::statusLabel);
+const QRect statusLineRect = layout::windowRect("statusLabel");
 
 QStringList changedRelays(const QImage& before, const QImage& after) {
     QStringList changed;
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         if (!samePixels(before, after, layout::relayBoxRect(relay))) {
             changed << QStringLiteral("relay %1").arg(relay);
         }
@@ -208,8 +208,8 @@ void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
 
     PanelWindow panel;
     QVERIFY2(panel.open(), qPrintable(panel.errorString()));
-    QVERIFY(xtools::replaceFieldText(panel.centreOf(layout::portTextBox), sim.portText()));
-    QVERIFY(xtools::replaceFieldText(panel.centreOf(layout::passwordTextBox), password));
+    QVERIFY(xtools::replaceFieldText(panel.centreOf("portTextBox"), sim.portText()));
+    QVERIFY(xtools::replaceFieldText(panel.centreOf("passwordTextBox"), password));
 
     const auto plainPointer = plainArrow();
     QVERIFY2(plainPointer, "the X server does not show its pointer");
@@ -221,7 +221,7 @@ void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
     QVERIFY2(before, "cannot capture the window");
 
     QElapsedTimer sinceClick;
-    QVERIFY(xtools::click(panel.centreOf(layout::connectButton)));
+    QVERIFY(xtools::click(panel.centreOf("connectButton")));
     sinceClick.start();
     QCOMPARE(requestsSeen(1, requestTimeoutMs), 1);
     // The request is out, so the window is blocked now: the busy pointer must be on the server already.
@@ -233,7 +233,7 @@ void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
     // While the window is frozen: tick relay 2, press Refresh, press Return (the Refresh button has the
     // focus since the click).
     QVERIFY(xtools::click(panel.onScreen(layout::relayIndicatorPoint(relayClicked))));
-    QVERIFY(xtools::click(panel.centreOf(layout::connectButton)));
+    QVERIFY(xtools::click(panel.centreOf("connectButton")));
     QVERIFY(xtools::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")}));
     QVERIFY(xtools::movePointer(panel.onScreen(restingPoint)));
     const qint64 inputDoneMs = sinceClick.elapsed();

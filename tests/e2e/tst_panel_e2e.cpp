@@ -42,7 +42,7 @@ QString moduleName(int relay) {
 }
 
 constexpr int relayUnderTest = 7;
-const QRect statusLabelRect = layout::windowRect(layout::statusLabel);
+const QRect statusLabelRect = layout::windowRect("statusLabel");
 
 QStringList simArguments() {
     QStringList arguments{QStringLiteral("--password"), password};
@@ -72,7 +72,7 @@ bool sameRegion(const QImage& a, const QImage& b, int region) {
 
 QList<int> mismatchingRegions(const QImage& shown, const QImage& expected) {
     QList<int> mismatching;
-    for (int region = 0; region <= 16; ++region) {
+    for (int region = 0; region <= device::lastRelay; ++region) {
         if (!sameRegion(shown, expected, region)) {
             mismatching << region;
         }
@@ -232,10 +232,10 @@ void PanelEndToEndTest::startsWithPlaceholderCaptions() {
 
 void PanelEndToEndTest::refreshShowsModuleNamesAndStates() {
     QVERIFY(!atStart_.isNull());
-    QVERIFY(xtools::replaceFieldText(panel_.centreOf(layout::ipTextBox), QStringLiteral("127.0.0.1")));
-    QVERIFY(xtools::replaceFieldText(panel_.centreOf(layout::portTextBox), sim_.portText()));
-    QVERIFY(xtools::replaceFieldText(panel_.centreOf(layout::passwordTextBox), password));
-    QVERIFY(xtools::click(panel_.centreOf(layout::connectButton)));
+    QVERIFY(xtools::replaceFieldText(panel_.centreOf("ipTextBox"), QStringLiteral("127.0.0.1")));
+    QVERIFY(xtools::replaceFieldText(panel_.centreOf("portTextBox"), sim_.portText()));
+    QVERIFY(xtools::replaceFieldText(panel_.centreOf("passwordTextBox"), password));
+    QVERIFY(xtools::click(panel_.centreOf("connectButton")));
     QVERIFY(xtools::movePointer(panel_.offWindow()));
 
     expectedLog_ << QStringLiteral("GET /current_state.xml?pw=%1&").arg(password);

@@ -19,7 +19,7 @@ struct RelayFace {
     std::u32string name;
     panel::CheckState state = panel::checkClear;
 };
-using RelayFaces = std::array<RelayFace, 16>;
+using RelayFaces = std::array<RelayFace, device::relayCount>;
 
 // Relays named prefix + N, switched on and off in turn from relay 1 (on) to relay 16 (off).
 [[nodiscard]] RelayFaces numberedRelays(std::u32string_view prefix);

@@ -257,7 +257,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         requestFailed, rows, 0);
     addRow("interim 100 Continue before the answer",
            replying(responseHead("HTTP/1.1 100 Continue", {}) + answer(ok, xml, document)), documentApplied,
-           rows, 16);
+           rows, device::relayCount);
 
     // The body and how its end is marked.
     const std::string lengthHead =
@@ -294,12 +294,12 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         const std::string length = "Content-Length: " + std::to_string(document.size());
         addRow("Content-Length given twice alike",
                replying(responseHead(ok, {"Content-Type: text/xml", length, length}) + document),
-               documentApplied, rows, 16);
+               documentApplied, rows, device::relayCount);
         addRow("Content-Length as a list of one length",
                replying(responseHead(
                             ok, {"Content-Type: text/xml", length + ", " + std::to_string(document.size())}) +
                         document),
-               documentApplied, rows, 16);
+               documentApplied, rows, device::relayCount);
         // Which of two lengths is the answer's cannot be told: the whole body or a part of it.
         addRow("two Content-Length values that differ",
                replying(responseHead(ok, {"Content-Type: text/xml", length,
@@ -321,14 +321,14 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
     addRow("chunked body",
            replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
                     chunked(document, 97)),
-           documentApplied, rows, 16);
+           documentApplied, rows, device::relayCount);
     {
         const std::string firstPart = document.substr(0, document.size() / 2);
         addRow("chunked body with a chunk extension and a trailer",
                replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) +
                         faults::chunk(firstPart, ";x=1") + faults::chunk(document.substr(firstPart.size())) +
                         "0\r\nX-Trailer: 1\r\n\r\n"),
-               documentApplied, rows, 16);
+               documentApplied, rows, device::relayCount);
     }
     addRow("chunked, a chunk size that is not hexadecimal",
            replying(responseHead(ok, {"Content-Type: text/xml", "Transfer-Encoding: chunked"}) + "zz\r\n" +
@@ -344,14 +344,14 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
            requestFailed, rows, 0);
     addRow("HTTP/1.0 body ended by close",
            replying(responseHead("HTTP/1.0 200 OK", {"Content-Type: text/xml"}) + document), documentApplied,
-           rows, 16);
+           rows, device::relayCount);
     addRow("HTTP/1.1 body ended by close",
            replying(responseHead(ok, {"Content-Type: text/xml", "Connection: close"}) + document),
-           documentApplied, rows, 16);
+           documentApplied, rows, device::relayCount);
 
     // The 1 MiB cap on the body.
     addRow("body of exactly 1 MiB", replying(answer(ok, xml, padded(document, mebibyte))), documentApplied,
-           rows, 16);
+           rows, device::relayCount);
     addRow("body over 1 MiB with Content-Length", replying(answer(ok, xml, padded(document, mebibyte + 1))),
            requestFailed, rows, 0);
     addRow("body over 1 MiB ended by close",
@@ -369,19 +369,19 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         using faults::compressed;
         using faults::Wrapping;
         const std::string gzipped = compressed(document, Wrapping::gzip);
-        addRow("gzip", replying(encodedAnswer("gzip", gzipped)), documentApplied, rows, 16);
+        addRow("gzip", replying(encodedAnswer("gzip", gzipped)), documentApplied, rows, device::relayCount);
         addRow("gzip, chunked",
                replying(responseHead(ok, {"Content-Type: text/xml", "Content-Encoding: gzip",
                                           "Transfer-Encoding: chunked"}) +
                         chunked(gzipped, 97)),
-               documentApplied, rows, 16);
-        addRow("gzip named in capitals", replying(encodedAnswer("GZIP", gzipped)), documentApplied, rows, 16);
+               documentApplied, rows, device::relayCount);
+        addRow("gzip named in capitals", replying(encodedAnswer("GZIP", gzipped)), documentApplied, rows, device::relayCount);
         addRow("deflate in the zlib format",
                replying(encodedAnswer("deflate", compressed(document, Wrapping::zlib))), documentApplied,
-               rows, 16);
+               rows, device::relayCount);
         addRow("deflate sent raw", replying(encodedAnswer("deflate", compressed(document, Wrapping::raw))),
-               documentApplied, rows, 16);
-        addRow("identity", replying(encodedAnswer("identity", document)), documentApplied, rows, 16);
+               documentApplied, rows, device::relayCount);
+        addRow("identity", replying(encodedAnswer("identity", document)), documentApplied, rows, device::relayCount);
         addRow("plain document labelled gzip", replying(encodedAnswer("gzip", document)), requestFailed, rows,
                0);
         // The whole document unpacks before the trailer's CRC-32 is found wrong; it still fails.
@@ -393,7 +393,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                0);
         addRow("gzip unpacking to exactly 1 MiB",
                replying(encodedAnswer("gzip", compressed(padded(document, mebibyte), Wrapping::gzip))),
-               documentApplied, rows, 16);
+               documentApplied, rows, device::relayCount);
         addRow("gzip unpacking to 1 MiB and one byte",
                replying(encodedAnswer("gzip", compressed(padded(document, mebibyte + 1), Wrapping::gzip))),
                requestFailed, rows, 0);
@@ -408,7 +408,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                                  {location, "Content-Type: text/xml",
                                   "Content-Length: " + std::to_string(document.size())}) +
                     document),
-           documentApplied, rows, 16);
+           documentApplied, rows, device::relayCount);
     addRow("302 with an empty body",
            replying(responseHead("HTTP/1.1 302 Found", {location, "Content-Length: 0"})), notADocument, rows,
            0);
@@ -419,16 +419,16 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                html),
            notADocument, rows, 0);
     addRow("401 with a state document", replying(answer("HTTP/1.1 401 Unauthorized", xml, document)),
-           documentApplied, rows, 16);
+           documentApplied, rows, device::relayCount);
     addRow("401 with a plain-text page",
            replying(answer("HTTP/1.1 401 Unauthorized", "text/plain", "Unauthorized\n")), notADocument, rows,
            0);
     addRow("404 with a state document", replying(answer("HTTP/1.1 404 Not Found", xml, document)),
-           documentApplied, rows, 16);
+           documentApplied, rows, device::relayCount);
     addRow("404 with an HTML page", replying(answer("HTTP/1.1 404 Not Found", "text/html", html)),
            notADocument, rows, 0);
     addRow("500 with a state document", replying(answer("HTTP/1.1 500 Internal Server Error", xml, document)),
-           documentApplied, rows, 16);
+           documentApplied, rows, device::relayCount);
     addRow("500 with an empty body", replying(answer("HTTP/1.1 500 Internal Server Error", "text/html", "")),
            notADocument, rows, 0);
 
@@ -437,29 +437,29 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         const RelayFaces kitchen = faults::numberedRelays(U"Küche ");
         const std::string bytes = faults::latin1(faults::stateDocument(kitchen)); // "ü" is the byte 0xFC
         addRow("ISO-8859-1 declared in Content-Type",
-               replying(answer(ok, "text/xml; charset=ISO-8859-1", bytes)), documentApplied, kitchen, 16);
+               replying(answer(ok, "text/xml; charset=ISO-8859-1", bytes)), documentApplied, kitchen, device::relayCount);
         addRow("ISO-8859-1 under a quoted alias", replying(answer(ok, "text/xml; charset=\"latin1\"", bytes)),
-               documentApplied, kitchen, 16);
+               documentApplied, kitchen, device::relayCount);
         // The byte 0xFC is no UTF-8: each one becomes U+FFFD, and the document still applies.
         const RelayFaces replaced = faults::numberedRelays(U"K\uFFFDche ");
         addRow("ISO-8859-1 bytes declared as UTF-8", replying(answer(ok, xml, bytes)), documentApplied,
-               replaced, 16);
+               replaced, device::relayCount);
         addRow("ISO-8859-1 bytes with no charset named", replying(answer(ok, "text/xml", bytes)),
-               documentApplied, replaced, 16);
+               documentApplied, replaced, device::relayCount);
         addRow(
             "ISO-8859-1 named only by the XML declaration",
             replying(answer(ok, "application/xml",
                             faults::latin1(faults::stateDocument(kitchen, {.encodingLabel = "ISO-8859-1"})))),
-            documentApplied, kitchen, 16);
+            documentApplied, kitchen, device::relayCount);
         // As a browser reads them, ISO-8859-1 and US-ASCII name windows-1252: 0x80 is "€", 0xFC "ü".
         const RelayFaces euro = faults::numberedRelays(U"€uro ");
         const std::string euroBytes = faults::encoded(faults::stateDocument(euro), "windows-1252");
         addRow("byte 0x80 under ISO-8859-1 is the euro sign",
-               replying(answer(ok, "text/xml; charset=ISO-8859-1", euroBytes)), documentApplied, euro, 16);
+               replying(answer(ok, "text/xml; charset=ISO-8859-1", euroBytes)), documentApplied, euro, device::relayCount);
         addRow("byte 0x80 under us-ascii is the euro sign",
-               replying(answer(ok, "text/xml; charset=us-ascii", euroBytes)), documentApplied, euro, 16);
+               replying(answer(ok, "text/xml; charset=us-ascii", euroBytes)), documentApplied, euro, device::relayCount);
         addRow("byte 0xFC under us-ascii is ü", replying(answer(ok, "text/xml; charset=us-ascii", bytes)),
-               documentApplied, kitchen, 16);
+               documentApplied, kitchen, device::relayCount);
     }
     {
         // Bad sequences inside relay 9's name become U+FFFD, one for each byte.
@@ -473,43 +473,43 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
             return faces;
         };
         addRow("invalid UTF-8: lone continuation byte", replying(answer(ok, xml, spoiled("\x80"))),
-               documentApplied, withRelay9(U"Row\uFFFD 9"), 16);
+               documentApplied, withRelay9(U"Row\uFFFD 9"), device::relayCount);
         addRow("invalid UTF-8: overlong encoding", replying(answer(ok, xml, spoiled("\xC0\xBC"))),
-               documentApplied, withRelay9(U"Row\uFFFD\uFFFD 9"), 16);
+               documentApplied, withRelay9(U"Row\uFFFD\uFFFD 9"), device::relayCount);
         addRow("invalid UTF-8: encoded surrogate", replying(answer(ok, xml, spoiled("\xED\xA0\x80"))),
-               documentApplied, withRelay9(U"Row\uFFFD\uFFFD\uFFFD 9"), 16);
+               documentApplied, withRelay9(U"Row\uFFFD\uFFFD\uFFFD 9"), device::relayCount);
         addRow("invalid UTF-8: truncated sequence at the end",
-               replying(answer(ok, xml, document + "\xE2\x82")), documentApplied, rows, 16);
+               replying(answer(ok, xml, document + "\xE2\x82")), documentApplied, rows, device::relayCount);
     }
     addRow("charset no converter knows",
            replying(answer(ok, "text/xml; charset=x-no-such-charset", document)), requestFailed, rows, 0);
     addRow("UTF-8 byte-order mark", replying(answer(ok, xml, "\xEF\xBB\xBF" + document)), documentApplied,
-           rows, 16);
+           rows, device::relayCount);
     addRow("ASCII document labelled windows-1252",
-           replying(answer(ok, "text/xml; charset=windows-1252", document)), documentApplied, rows, 16);
+           replying(answer(ok, "text/xml; charset=windows-1252", document)), documentApplied, rows, device::relayCount);
     {
         const RelayFaces pumps = faults::numberedRelays(U"Насос ");
         const std::u32string text = faults::stateDocument(pumps);
         addRow("KOI8-R", replying(answer(ok, "text/xml; charset=KOI8-R", faults::encoded(text, "KOI8-R"))),
-               documentApplied, pumps, 16);
+               documentApplied, pumps, device::relayCount);
         addRow("UTF-16LE with its byte-order mark, labelled UTF-8",
                replying(answer(ok, xml, "\xFF\xFE" + faults::encoded(text, "UTF-16LE"))), documentApplied,
-               pumps, 16);
+               pumps, device::relayCount);
         addRow("UTF-16BE with its byte-order mark, no label",
                replying(answer(ok, "text/xml", "\xFE\xFF" + faults::encoded(text, "UTF-16BE"))),
-               documentApplied, pumps, 16);
+               documentApplied, pumps, device::relayCount);
     }
     {
         const RelayFaces plugs = faults::numberedRelays(U"Steckdose 🔌 ");
         addRow("UTF-8 names outside the BMP", replying(answer(ok, xml, utf8(faults::stateDocument(plugs)))),
-               documentApplied, plugs, 16);
+               documentApplied, plugs, device::relayCount);
     }
     {
         RelayFaces nul = rows;
         nul.at(1).name = std::u32string(U"Nul\0name", 8);
         const std::u32string text = faults::stateDocument(
             nul, {.padding = std::u32string(3, U'\0'), .between = std::u32string_view(U"\0\n", 2)});
-        addRow("body with NUL bytes", replying(answer(ok, xml, utf8(text))), documentApplied, nul, 16);
+        addRow("body with NUL bytes", replying(answer(ok, xml, utf8(text))), documentApplied, nul, device::relayCount);
     }
 
     // The 16-bit positions. The last sum the scan forms is relay 16's "State>" position plus 6, the
@@ -520,12 +520,12 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         QCOMPARE(faults::lastStatePosition(atLimit), std::size_t{32767});
         QCOMPARE(faults::lastStatePosition(pastLimit), std::size_t{32768});
         addRow("relay 16's state text at character 32767", replying(answer(ok, xml, utf8(atLimit))),
-               documentApplied, rows, 16);
+               documentApplied, rows, device::relayCount);
         addRow("relay 16's state text at character 32768", replying(answer(ok, xml, utf8(pastLimit))),
                notADocument, rows, 15);
         addRow("relay 16's state text at character 32767, behind characters outside the BMP",
                replying(answer(ok, xml, utf8(documentWithLastStateAt(rows, 32767, U'🔌')))), documentApplied,
-               rows, 16);
+               rows, device::relayCount);
         addRow("relay 16's state text at character 32768, behind characters outside the BMP",
                replying(answer(ok, xml, utf8(documentWithLastStateAt(rows, 32768, U'🔌')))), notADocument,
                rows, 15);
@@ -539,9 +539,9 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         QCOMPARE(shortOne.size(), std::size_t{32767});
         QCOMPARE(longOne.size(), std::size_t{32768});
         addRow("state document of exactly 32767 characters", replying(answer(ok, xml, utf8(shortOne))),
-               documentApplied, rows, 16);
+               documentApplied, rows, device::relayCount);
         addRow("state document of exactly 32768 characters", replying(answer(ok, xml, utf8(longOne))),
-               documentApplied, rows, 16);
+               documentApplied, rows, device::relayCount);
     }
 }
 
@@ -601,7 +601,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule() {
     module_->clearRequestLog();
     controller.onConnectButtonClick();
     QCOMPARE(qStrings(view.statusWrites), documentApplied);
-    QCOMPARE(panelLines(view), expectedLines(moduleRelays(), 16));
+    QCOMPARE(panelLines(view), expectedLines(moduleRelays(), device::relayCount));
     QCOMPARE(module_->requestLog(1), QStringList{stateQuery});
     QVERIFY(controller.userClick());
     QCOMPARE(handles.created, 2);

@@ -12,6 +12,7 @@
 #include "fault_script.h"
 #include "sim_process.h"
 #include "state_documents.h"
+#include "panel/relay_box_name.h"
 #include "ui/form1.h"
 
 #include <QCheckBox>
@@ -41,7 +42,7 @@ template <typename Control> Control* control(ui::Form1& form, const QString& nam
 }
 
 QCheckBox* relayBox(ui::Form1& form, int relay) {
-    return control<QCheckBox>(form, QStringLiteral("relay%1").arg(relay));
+    return control<QCheckBox>(form, QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
 }
 
 QString statusText(ui::Form1& form) {
@@ -81,7 +82,7 @@ int valueOf(Qt::CheckState state) {
 
 QStringList panelLines(ui::Form1& form) {
     QStringList lines;
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         const QCheckBox* box = relayBox(form, relay);
         const QString caption = box->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
         lines << faults::relayLine(relay, caption.toStdU32String(), valueOf(box->checkState()));
@@ -167,7 +168,7 @@ void WindowFaultsTest::refreshThroughTheWindow_data() {
         << true
         << replying(answer("HTTP/1.1 200 OK", "text/xml; charset=iso-8859-1",
                            faults::latin1(faults::stateDocument(kitchen))))
-        << QStringLiteral("Success") << kitchen << 16;
+        << QStringLiteral("Success") << kitchen << int{device::relayCount};
 }
 
 void WindowFaultsTest::refreshThroughTheWindow() {
@@ -212,7 +213,7 @@ void WindowFaultsTest::refreshThroughTheWindow() {
     aimAt(form, module_->portText().toStdString());
     pressRefresh(form);
     QCOMPARE(statusText(form), QStringLiteral("Success"));
-    QCOMPARE(panelLines(form), expectedLines(before, faults::moduleRelays(), 16));
+    QCOMPARE(panelLines(form), expectedLines(before, faults::moduleRelays(), device::relayCount));
 
     QVERIFY(!relayBox(form, 5)->isChecked());
     clickRelay(form, 5);

@@ -5,6 +5,7 @@
 
 #include "fuzz_check.h"
 #include "panel/panel_controller.h"
+#include "panel/relay_box_name.h"
 
 #include <memory>
 #include <string>
@@ -19,10 +20,6 @@ using panel::CheckState;
 
 bool isCheckState(std::int16_t value) {
     return value == panel::checkClear || value == panel::checkChecked || value == panel::checkGrayed;
-}
-
-std::string boxName(std::size_t relay) {
-    return "relay" + std::to_string(relay);
 }
 
 class RecordingView;
@@ -62,12 +59,8 @@ public:
 
     [[nodiscard]] panel::RelayBox* findRelayBox(std::string_view name) override {
         lookups.emplace_back(name);
-        for (std::size_t i = 0; i < boxes_.size(); ++i) {
-            if (name == boxName(i + 1)) {
-                return boxes_[i].get();
-            }
-        }
-        return nullptr;
+        const auto relay = panel::relayOfBoxName(name);
+        return relay ? boxes_.at(static_cast<std::size_t>(*relay - device::firstRelay)).get() : nullptr;
     }
 
     void setStatusText(std::string_view text) override { statusTexts.emplace_back(text); }
@@ -133,7 +126,7 @@ void checkUpdatePass(const QString& document, const ScanRecord& record) {
     require(view.lookups.size() <= static_cast<std::size_t>(device::lastRelay),
             "the update pass asks for at most 16 relay boxes");
     for (std::size_t i = 0; i < view.lookups.size(); ++i) {
-        require(view.lookups[i] == boxName(i + 1), "the update pass asks for relay1 … relay16 in order");
+        require(view.lookups[i] == panel::relayBoxName(static_cast<RelayIndex>(i + 1)), "the update pass asks for relay1 … relay16 in order");
     }
     require(view.captions.size() == written,
             "the update pass writes a caption only for a relay whose state its box took");

@@ -2,71 +2,62 @@
 // SPDX-License-Identifier: MIT
 
 #include "ui/form1.h"
+#include "ui/form1_layout.h"
+
+#include "ui/relay_check_box.h"
 
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
-#include <array>
+#include <string_view>
+
+Q_DECLARE_METATYPE(ui::ControlKind)
 
 namespace {
 
-// The window's controls in pixels (twips / 15), as the window description gives them; positions are
-// relative to the parent.
-struct Placement {
-    const char* name;
-    int x;
-    int y;
-    int width;
-    int height;
-    const char* parent;
-};
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-// clang-format off
-constexpr std::array<Placement, 27> placements{{
-    {"relaysFrame", 8, 8, 497, 193, "Form1"},
-    {"relay1", 16, 32, 89, 25, "relaysFrame"},
-    {"relay2", 16, 72, 105, 21, "relaysFrame"},
-    {"relay3", 16, 104, 113, 33, "relaysFrame"},
-    {"relay4", 16, 144, 97, 25, "relaysFrame"},
-    {"relay5", 136, 32, 81, 25, "relaysFrame"},
-    {"relay6", 136, 64, 105, 33, "relaysFrame"},
-    {"relay7", 136, 104, 113, 33, "relaysFrame"},
-    {"relay8", 136, 144, 97, 29, "relaysFrame"},
-    {"relay9", 264, 32, 89, 25, "relaysFrame"},
-    {"relay10", 264, 64, 81, 41, "relaysFrame"},
-    {"relay11", 264, 112, 81, 17, "relaysFrame"},
-    {"relay12", 264, 144, 65, 33, "relaysFrame"},
-    {"relay13", 376, 32, 73, 25, "relaysFrame"},
-    {"relay14", 376, 72, 89, 25, "relaysFrame"},
-    {"relay15", 376, 104, 89, 33, "relaysFrame"},
-    {"relay16", 376, 144, 81, 33, "relaysFrame"},
-    {"settingsFrame", 520, 8, 241, 193, "Form1"},
-    {"Label1", 32, 24, 57, 17, "settingsFrame"},
-    {"Label2", 32, 56, 57, 17, "settingsFrame"},
-    {"Label3", 16, 88, 73, 17, "settingsFrame"},
-    {"ipTextBox", 616, 32, 121, 25, "Form1"},
-    {"portTextBox", 616, 64, 121, 25, "Form1"},
-    {"passwordTextBox", 616, 96, 121, 25, "Form1"},
-    {"connectButton", 536, 136, 201, 49, "Form1"},
-    {"statusLabel", 168, 216, 585, 17, "Form1"},
-    {"Picture1", 8, 208, 145, 33, "Form1"},
-}};
-// clang-format on
+// A control's parent as Qt names it: its container, or the window itself.
+QString parentName(const ui::ControlSpec& control) {
+    return control.container.empty() ? QStringLiteral("Form1") : qText(control.container);
+}
 
-QWidget* namedChild(QWidget& form, const char* name) {
-    return form.findChild<QWidget*>(QString::fromLatin1(name));
+QWidget* namedChild(QWidget& form, std::string_view name) {
+    return form.findChild<QWidget*>(qText(name));
+}
+
+// The widget class that shows a control of this kind.
+bool isOfKind(QWidget* widget, ui::ControlKind kind) {
+    switch (kind) {
+    case ui::ControlKind::frame:
+        return qobject_cast<QGroupBox*>(widget) != nullptr;
+    case ui::ControlKind::checkBox:
+        return qobject_cast<ui::RelayCheckBox*>(widget) != nullptr;
+    case ui::ControlKind::label:
+    case ui::ControlKind::pictureBox:
+        return qobject_cast<QLabel*>(widget) != nullptr;
+    case ui::ControlKind::textBox:
+        return qobject_cast<QLineEdit*>(widget) != nullptr;
+    case ui::ControlKind::pushButton:
+        return qobject_cast<QPushButton*>(widget) != nullptr;
+    }
+    return false;
 }
 
 // Every control where the table puts it; the first misplaced one is named.
 QString firstMisplaced(QWidget& form) {
-    for (const Placement& p : placements) {
-        QWidget* widget = namedChild(form, p.name);
+    for (const ui::ControlSpec& control : ui::form1Controls()) {
+        QWidget* widget = namedChild(form, control.name);
         if (widget == nullptr) {
-            return QStringLiteral("%1 is missing").arg(QLatin1String(p.name));
+            return QStringLiteral("%1 is missing").arg(qText(control.name));
         }
-        const QRect expected(p.x, p.y, p.width, p.height);
-        if (widget->geometry() != expected) {
+        if (widget->geometry() != ui::pixelRect(control)) {
             return QStringLiteral("%1 at (%2,%3 %4x%5)")
-                .arg(QLatin1String(p.name))
+                .arg(qText(control.name))
                 .arg(widget->x())
                 .arg(widget->y())
                 .arg(widget->width())
@@ -85,7 +76,7 @@ private Q_SLOTS:
     void controlsSitWhereTheTableSays_data();
     void controlsSitWhereTheTableSays();
     void everyNameIsUnique();
-    void clientAreaIs766By245();
+    void clientAreaIsTheTables();
     void resizingMovesNothing_data();
     void resizingMovesNothing();
     void noLayoutManagers();
@@ -95,21 +86,26 @@ private Q_SLOTS:
 
 void TestForm1Layout::controlsSitWhereTheTableSays_data() {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<ui::ControlKind>("kind");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("parent");
-    for (const Placement& p : placements) {
-        QTest::newRow(p.name) << QString::fromLatin1(p.name) << QRect(p.x, p.y, p.width, p.height)
-                              << QString::fromLatin1(p.parent);
+    for (const ui::ControlSpec& control : ui::form1Controls()) {
+        const QRect pixels(ui::twipsToPixels(control.left), ui::twipsToPixels(control.top),
+                           ui::twipsToPixels(control.width), ui::twipsToPixels(control.height));
+        QTest::newRow(qPrintable(qText(control.name)))
+            << qText(control.name) << control.kind << pixels << parentName(control);
     }
 }
 
 void TestForm1Layout::controlsSitWhereTheTableSays() {
     QFETCH(QString, name);
+    QFETCH(ui::ControlKind, kind);
     QFETCH(QRect, geometry);
     QFETCH(QString, parent);
     ui::Form1 form;
     auto* widget = form.findChild<QWidget*>(name);
     QVERIFY2(widget != nullptr, qPrintable(name));
+    QVERIFY2(isOfKind(widget, kind), widget->metaObject()->className());
     QCOMPARE(widget->geometry(), geometry);
     QVERIFY(widget->parentWidget() != nullptr);
     QCOMPARE(widget->parentWidget()->objectName(), parent);
@@ -117,19 +113,19 @@ void TestForm1Layout::controlsSitWhereTheTableSays() {
 
 void TestForm1Layout::everyNameIsUnique() {
     ui::Form1 form;
-    for (const Placement& p : placements) {
-        QCOMPARE(form.findChildren<QWidget*>(QString::fromLatin1(p.name)).size(), 1);
+    for (const ui::ControlSpec& control : ui::form1Controls()) {
+        QCOMPARE(form.findChildren<QWidget*>(qText(control.name)).size(), 1);
     }
 }
 
-void TestForm1Layout::clientAreaIs766By245() {
+void TestForm1Layout::clientAreaIsTheTables() {
     ui::Form1 form;
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
-    QCOMPARE(form.size(), QSize(766, 245));
+    QCOMPARE(form.size(), ui::clientSize);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.size(), QSize(766, 245));
-    QCOMPARE(form.rect().size(), QSize(766, 245));
+    QCOMPARE(form.size(), ui::clientSize);
+    QCOMPARE(form.rect().size(), ui::clientSize);
 }
 
 void TestForm1Layout::resizingMovesNothing_data() {

@@ -5,6 +5,7 @@
 #include "request_probe.h"
 #include "sim/base/state_document.h"
 #include "sim_process.h"
+#include "panel/relay_box_name.h"
 #include "ui/form1.h"
 #include "ui/relay_check_box.h"
 
@@ -26,7 +27,7 @@ const QString stateQuery = QStringLiteral("GET /current_state.xml?pw=kq7zv&");
 // The module: the simulator's default names but relay 9's, which holds an "&" that the document
 // carries as "&amp;" and the panel shows as it stands; four relays on.
 constexpr int ampersandRelay = 9;
-constexpr std::array<bool, 16> moduleOn{false, false, true, false, false, false, false, true,
+constexpr std::array<bool, device::relayCount> moduleOn{false, false, true, false, false, false, false, true,
                                         false, false, true, false, false, false, false, true};
 
 bool startsOn(int relay) {
@@ -44,7 +45,7 @@ QString shownName(int relay) {
 QStringList moduleArguments() {
     QStringList arguments{QStringLiteral("--password"), password, QStringLiteral("--name"),
                           QStringLiteral("%1=R&D Lab").arg(ampersandRelay)};
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         arguments << QStringLiteral("--state")
                   << QStringLiteral("%1=%2").arg(relay).arg(startsOn(relay) ? 1 : 0);
     }
@@ -67,7 +68,7 @@ void aimAt(ui::Form1& form, const QString& port) {
 }
 
 QCheckBox* box(ui::Form1& form, int relay) {
-    return form.findChild<QCheckBox*>(QStringLiteral("relay%1").arg(relay));
+    return form.findChild<QCheckBox*>(QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
 }
 
 QString status(ui::Form1& form) {
@@ -94,7 +95,7 @@ void userClick(QCheckBox* target, Input input) {
 // The captions and check marks of all 16 boxes, one line per relay, for comparing whole panels.
 QStringList panelState(ui::Form1& form) {
     QStringList lines;
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         const QCheckBox* b = box(form, relay);
         lines << QStringLiteral("%1 %2 %3").arg(relay).arg(drawnText(b->text())).arg(int(b->checkState()));
     }
@@ -104,7 +105,7 @@ QStringList panelState(ui::Form1& form) {
 // The panel showing the module's relays, with relay `switched` (if any) in the state `switchedTo`.
 QStringList moduleState(int switched = 0, bool switchedTo = false) {
     QStringList lines;
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
         const bool on = relay == switched ? switchedTo : startsOn(relay);
         const Qt::CheckState state = on ? Qt::Checked : Qt::Unchecked;
         lines << QStringLiteral("%1 %2 %3").arg(relay).arg(shownName(relay)).arg(int(state));

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "typing.h"
+#include "panel/relay_box_name.h"
 #include "ui/artwork.h"
 #include "ui/build_settings.h"
 #include "ui/form1.h"
@@ -120,8 +121,8 @@ void TestForm1Start::captionsAtStart_data() {
     // The placeholders are numbered from Check1 twice over: relays 1 and 2 read
     // "Check1", every later relay N reads "Check" N-1. Held against that rule rather than a copy of the
     // layout table, so that the table itself is checked.
-    for (int relay = 1; relay <= 16; ++relay) {
-        const QString name = QStringLiteral("relay%1").arg(relay);
+    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+        const QString name = QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay)));
         QTest::newRow(qPrintable(name)) << name << QStringLiteral("Check%1").arg(std::max(1, relay - 1));
     }
     QTest::newRow("relaysFrame") << QStringLiteral("relaysFrame") << QStringLiteral("Relays");
@@ -143,17 +144,17 @@ void TestForm1Start::captionsAtStart() {
     QCOMPARE(shownText(widget), text);
     if (qobject_cast<const QCheckBox*>(widget) != nullptr) {
         // The placeholder other tests take from the layout is the one the box shows.
-        QCOMPARE(fromView(ui::relayPlaceholderCaption(name.mid(5).toInt())), text);
+        QCOMPARE(fromView(ui::relayPlaceholderCaption(*panel::relayOfBoxName(name.toStdString()))), text);
     }
 }
 
 void TestForm1Start::relayBoxesStartClear() {
     ui::Form1 form;
-    for (int relay = 1; relay <= 16; ++relay) {
-        const auto* box = form.findChild<QCheckBox*>(QStringLiteral("relay%1").arg(relay));
+    for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        const std::string_view name = panel::relayBoxName(relay);
+        const auto* box = form.findChild<QCheckBox*>(QString::fromLatin1(name));
         QVERIFY(box != nullptr);
         QCOMPARE(box->checkState(), Qt::Unchecked);
-        const std::string name = "relay" + std::to_string(relay);
         QCOMPARE(form.findRelayBox(name)->value(), panel::checkClear);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "drawn_text.h"
 #include "request_probe.h"
+#include "panel/relay_box_name.h"
 #include "ui/form1.h"
 #include "ui/relay_check_box.h"
 
@@ -32,10 +33,10 @@ struct Panel {
         QTest::keyClicks(port, portText(closed));
     }
 
-    QCheckBox* box(int relay) { return form.findChild<QCheckBox*>(QStringLiteral("relay%1").arg(relay)); }
-    panel::RelayBox* relayBox(int relay) { return form.findRelayBox("relay" + std::to_string(relay)); }
+    QCheckBox* box(int relay) { return form.findChild<QCheckBox*>(QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay)))); }
+    panel::RelayBox* relayBox(int relay) { return form.findRelayBox(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))); }
     ui::RelayCheckBox* captionBox(int relay) {
-        return form.findChild<ui::RelayCheckBox*>(QStringLiteral("relay%1").arg(relay));
+        return form.findChild<ui::RelayCheckBox*>(QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
     }
     QString status() { return form.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(); }
     bool show() {
