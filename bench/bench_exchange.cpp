@@ -153,8 +153,12 @@ public:
         bool ok = true;
         const auto panel = [this] { panel_.refresh(); };
         const auto baseline = [this, &ok] {
-            auto curl = support::ChildProcess::start({"curl", "-s", "-o", "/dev/null", stateUrl_});
-            ok = curl && curl->wait(std::chrono::seconds(10)) == 0 && ok;
+            const support::Finished curl =
+                support::runToEnd(QStringLiteral("curl"),
+                                  {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                   QString::fromStdString(stateUrl_)},
+                                  std::chrono::seconds(10));
+            ok = curl.exitCode == 0 && ok;
         };
         baseline();
         if (!check(state, ok, "the curl program could not fetch the document")) {

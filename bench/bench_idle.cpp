@@ -1,13 +1,14 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
-// Idle: the real program under Xvfb, left alone after start-up, must accrue no CPU time (no timers, no
-// polling). Prints one figure line: clock ticks (utime + stime) accrued, CPU nanoseconds of all its
-// threads and their wake-ups (context switches) over the idle time.
+// Idle: the real program on the X display that DISPLAY names (tests/support/xvfb-session gives it one),
+// left alone after start-up, must accrue no CPU time (no timers, no polling). Prints one figure line:
+// clock ticks (utime + stime) accrued, CPU nanoseconds of all its threads and their wake-ups (context
+// switches) over the idle time.
 //   bench-idle [--settle-ms=N] [--idle-ms=N] [--figures=PATH]
 #include "child_process.h"
-#include "xvfb_display.h"
 
+#include <QCoreApplication>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -95,6 +96,7 @@ std::optional<long> milliseconds(std::string_view text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const QCoreApplication application(argc, argv);
     long settleMs = 1000;
     long idleMs = 10000;
     std::string figuresPath;
@@ -113,25 +115,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string error;
-    const auto xvfb = support::XvfbDisplay::start({}, error);
-    if (!xvfb) {
-        std::cerr << "bench-idle: " << error << '\n';
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::cerr << "bench-idle: no X display; run it under tests/support/xvfb-session\n";
         return 1;
     }
-    support::SpawnOptions options;
-    options.environment = {"DISPLAY=" + xvfb->name(), "QT_QPA_PLATFORM=xcb"};
-    options.diesWithParent = true;
-    auto panel = support::ChildProcess::start({QUORVANE_PANEL_PATH}, options);
-    if (!panel) {
-        std::cerr << "bench-idle: cannot start " << QUORVANE_PANEL_PATH << '\n';
+    support::ChildProcessOptions options;
+    options.environment = {QStringLiteral("QT_QPA_PLATFORM=xcb")};
+    options.channels = QProcess::ForwardedChannels;
+    support::ChildProcess panel;
+    if (!panel.start(QStringLiteral(QUORVANE_PANEL_PATH), {}, options)) {
+        std::cerr << "bench-idle: " << panel.errorString().toStdString() << '\n';
         return 1;
     }
+    const auto pid = static_cast<pid_t>(panel.pid());
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-    const auto before = cpuUse(panel->pid());
+    const auto before = cpuUse(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
-    const auto after = cpuUse(panel->pid());
-    if (!before || !after || !panel->running()) {
+    const auto after = cpuUse(pid);
+    if (!before || !after || !panel.isRunning()) {
         std::cerr << "bench-idle: the program did not keep running\n";
         return 1;
     }

@@ -11,28 +11,38 @@
 # has the accessibility bindings (pyatspi) the desktop tests use.
 find_program(QUORVANE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
+# The one way a test gets an X server: it runs under this launcher, which starts one of its own.
+set(QUORVANE_XVFB_SESSION ${PROJECT_SOURCE_DIR}/tests/support/xvfb-session)
+
 # quorvane_add_test(<name>
 #     SOURCES <files...> [LIBRARIES <targets...>] [DEFINITIONS <definitions...>]
 #   | PYTHON <arguments...>
 #   | COMMAND <command...>
 #     [LABELS <labels...>] [TIMEOUT <s>] [ENVIRONMENT <VAR=value...>] [SKIP_RETURN_CODE <code>]
-#     [WORKING_DIRECTORY <dir>])
+#     [WORKING_DIRECTORY <dir>] [X_SERVER [<width>x<height>x<depth>]])
 # One test, run by CTest without a display and stopped after TIMEOUT seconds (default 120), in one of
 # three kinds:
 # - SOURCES: a Qt Test executable <name>, built from the files with moc, on Qt's offscreen platform;
 # - PYTHON: Debian's python3 with the arguments (a driver script, or -m and modules), writing no
 #   bytecode into the source tree;
 # - COMMAND: any other command, run as it is.
+# X_SERVER runs it under tests/support/xvfb-session, with DISPLAY naming a virtual X server of its own
+# (1280x800x24 unless a screen is given) whose log is xvfb-<name>.log in the build directory beside
+# it; a Qt Test executable then draws on Qt's xcb platform.
 # ENVIRONMENT adds to what the kind sets; SKIP_RETURN_CODE is the exit code by which the test says it
 # skipped.
 function(quorvane_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;SKIP_RETURN_CODE;WORKING_DIRECTORY"
+    cmake_parse_arguments(ARG "" "TIMEOUT;SKIP_RETURN_CODE;WORKING_DIRECTORY;X_SERVER"
         "SOURCES;LIBRARIES;DEFINITIONS;PYTHON;COMMAND;LABELS;ENVIRONMENT" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "quorvane_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
     if(NOT name MATCHES "^tst_[a-z0-9_]+$")
         message(FATAL_ERROR "quorvane_add_test(${name}): a test is called tst_<unit>")
+    endif()
+    set(x_server OFF)
+    if(DEFINED ARG_X_SERVER OR "X_SERVER" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+        set(x_server ON)
     endif()
 
     if(DEFINED ARG_SOURCES)
@@ -45,7 +55,11 @@ function(quorvane_add_test name)
         # The test classes are QObjects: QTest runs their private slots.
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
         set(command ${name})
-        set(environment QT_QPA_PLATFORM=offscreen)
+        if(x_server)
+            set(environment QT_QPA_PLATFORM=xcb)
+        else()
+            set(environment QT_QPA_PLATFORM=offscreen)
+        endif()
     elseif(DEFINED ARG_PYTHON)
         set(command ${QUORVANE_SYSTEM_PYTHON} ${ARG_PYTHON})
         set(environment PYTHONDONTWRITEBYTECODE=1)
@@ -57,7 +71,26 @@ function(quorvane_add_test name)
     endif()
     list(APPEND environment ${ARG_ENVIRONMENT})
 
+    if(x_server)
+        # Past the launcher's name a target is no longer taken for its file: name the file.
+        list(GET command 0 program)
+        if(TARGET ${program})
+            list(POP_FRONT command)
+            list(PREPEND command $<TARGET_FILE:${program}>)
+        endif()
+        set(screen)
+        if(ARG_X_SERVER)
+            set(screen --screen ${ARG_X_SERVER})
+        endif()
+        list(PREPEND command ${QUORVANE_SYSTEM_PYTHON} ${QUORVANE_XVFB_SESSION} ${screen}
+            --log ${CMAKE_CURRENT_BINARY_DIR}/xvfb-${name}.log --)
+    endif()
+
     add_test(NAME ${name} COMMAND ${command})
+    if(x_server AND CMAKE_VERSION VERSION_GREATER_EQUAL 3.27)
+        # A time-out then asks the launcher to end the test and its server before CTest kills it.
+        set_tests_properties(${name} PROPERTIES TIMEOUT_SIGNAL_NAME SIGTERM TIMEOUT_SIGNAL_GRACE_PERIOD 20)
+    endif()
     if(ARG_WORKING_DIRECTORY)
         set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
     endif()

@@ -4,7 +4,6 @@
 #include "child_process.h"
 #include "sim/base/loopback_socket.h"
 #include "sim_test_helpers.h"
-#include "std_strings.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -32,10 +31,9 @@ struct Finished {
 
 // Runs the simulator to its end; it is killed (and reported unfinished) if it is still running after 5 s.
 Finished runToEnd(const QStringList& arguments) {
-    const support::Finished run =
-        support::runToEnd(support::stdStrings(QStringList{SimProcess::program()} + arguments), 5s);
-    return Finished{run.ended, run.exitCode.value_or(-1), QString::fromStdString(run.output),
-                    QString::fromStdString(run.errors)};
+    const support::Finished run = support::runToEnd(SimProcess::program(), arguments, 5s);
+    return Finished{run.ended, run.exitCode.value_or(-1), QString::fromUtf8(run.output),
+                    QString::fromUtf8(run.errors)};
 }
 
 // strerror's text as the simulator prints it: it never sets a locale, so its messages are the C locale's.

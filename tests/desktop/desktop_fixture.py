@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 
 """What the desktop tests share to run the panel and read it: the programs CTest names, a workspace
-that keeps its artifacts where CTest asks, the desktop a panel needs (a virtual X server and a private
-D-Bus session, with the accessibility bus when a test reads the panel as a screen reader does), the
-panel once its window is mapped, and the panel's accessibility tree over AT-SPI.
+that keeps its artifacts where CTest asks, the desktop a panel needs (the X server that
+tests/support/xvfb-session names in DISPLAY and a private D-Bus session, with the accessibility bus
+when a test reads the panel as a screen reader does), the panel once its window is mapped, and the
+panel's accessibility tree over AT-SPI.
 
 Each piece is a context manager that ends the processes it started by their group's id when it is
 left, also when it fails half-way through starting."""
@@ -15,7 +16,7 @@ import time
 import urllib.request
 import warnings
 
-from processes import DbusSession, Panel, Workspace, Xvfb
+from processes import DbusSession, Panel, StartError, Workspace
 from window_layout import TITLE
 from x_display import XDisplay
 
@@ -47,22 +48,30 @@ def artifacts_workspace():
 
 
 class Desktop:
-    """A virtual X server and a private D-Bus session in a workspace. With accessibility the session's
+    """The test's X server and a private D-Bus session in a workspace. With accessibility the session's
     accessibility bus is started and pyatspi is imported onto it: it finds its bus through the
-    environment when first imported, so one test process reads one session only."""
+    environment when first imported, so one test process reads one session only.
 
-    def __init__(self, workspace, width=1280, height=800, accessibility=False):
+    One server serves every desktop of a test process. No window outlives the panel that showed it,
+    and each desktop puts the pointer back where a new server has it, in the middle of the screen, so
+    that no hover is left over from the desktop before."""
+
+    def __init__(self, workspace, accessibility=False):
+        self.display = os.environ.get("DISPLAY")
+        if not self.display:
+            raise StartError("no X display: run the test under tests/support/xvfb-session "
+                             "(quorvane_add_test's X_SERVER)")
         self.workspace = workspace
+        self.x = XDisplay(self.display)
+        width, height = self.x.screen_size()
+        self.x.move_pointer(width // 2, height // 2)
         self._stack = contextlib.ExitStack()
         try:
-            self.xvfb = self._stack.enter_context(Xvfb(workspace, width, height))
-            self.bus = self._stack.enter_context(DbusSession(workspace, self.xvfb.display))
-            self.pyatspi = _pyatspi_on(self.bus, self.xvfb.display) if accessibility else None
+            self.bus = self._stack.enter_context(DbusSession(workspace, self.display))
+            self.pyatspi = _pyatspi_on(self.bus, self.display) if accessibility else None
         except BaseException:
             self._stack.close()
             raise
-        self.display = self.xvfb.display
-        self.x = XDisplay(self.display)
 
     def __enter__(self):
         return self
@@ -74,7 +83,6 @@ class Desktop:
 def _pyatspi_on(bus, display):
     bus.accessibility_bus_address()
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.address
-    os.environ["DISPLAY"] = display
     # pyatspi wraps calls that libatspi has since renamed; that is its business, not ours.
     warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi\b")
     warnings.filterwarnings("ignore", category=ImportWarning)

@@ -1,8 +1,9 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The processes a desktop test runs: a virtual X server, a private D-Bus session, the module
-simulator and the panel itself.
+"""The processes a desktop test runs: a private D-Bus session, the module simulator and the panel
+itself. The X server is not among them: the test runs under tests/support/xvfb-session, which names
+it in DISPLAY.
 
 Each one starts in a process group of its own and is ended through that group's id, which is its
 PID, so that what it started in turn (the accessibility bus under the D-Bus session, for one) ends
@@ -50,13 +51,13 @@ def read_line(pipe, timeout, what):
 class Process:
     """A child process that is ended, with everything it started, when the context is left."""
 
-    def __init__(self, argv, env, log_path, stdout=subprocess.DEVNULL, pass_fds=()):
+    def __init__(self, argv, env, log_path, stdout=subprocess.DEVNULL):
         self.argv = list(argv)
         self._log = open(log_path, "wb")
         try:
             self.popen = subprocess.Popen(
                 self.argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout, stderr=self._log,
-                pass_fds=pass_fds, start_new_session=True)
+                start_new_session=True)
         except BaseException:
             self._log.close()
             raise
@@ -146,26 +147,6 @@ class Workspace:
 
     def __exit__(self, *exc):
         self._tmp.cleanup()
-
-
-class Xvfb(Process):
-    """A virtual X server on a display number of its own choosing."""
-
-    def __init__(self, workspace, width=1280, height=800):
-        read_end, write_end = os.pipe()
-        try:
-            super().__init__(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                 "-dpi", "96", "-nolisten", "tcp", "-noreset"],
-                workspace.base_env(), workspace.file("xvfb.log"), pass_fds=(write_end,))
-        finally:
-            os.close(write_end)
-        try:
-            with os.fdopen(read_end, "rb", buffering=0) as pipe:
-                self.display = ":" + read_line(pipe, START_TIMEOUT, "Xvfb")
-        except BaseException:
-            self.stop()
-            raise
 
 
 class DbusSession(Process):

@@ -47,12 +47,18 @@ class AtScale:
     @classmethod
     def setUpClass(cls):
         cls.workspace = cls.enterClassContext(artifacts_workspace())
-        # Room for the 2x window: there is no window manager, so it sits at the top left.
-        desktop = cls.enterClassContext(Desktop(cls.workspace, 1920, 1080))
+        desktop = cls.enterClassContext(Desktop(cls.workspace))
+        cls.x = desktop.x
+        # Room for the 2x window (CTest asks the X server for 1920x1080): there is no window manager,
+        # so it sits at the top left, and any part past the screen's edge would be cut off.
+        width, height = window_layout.client_size(cls.scale)
+        screen_width, screen_height = cls.x.screen_size()
+        if width > screen_width or height > screen_height:
+            raise AssertionError(f"the {screen_width}x{screen_height} screen has no room for the "
+                                 f"{width}x{height} window")
         cls.sim = cls.enterClassContext(Simulator(cls.workspace, SIM))
         cls.panel = cls.enterClassContext(
             ShownPanel(desktop, scale=cls.scale, log_name=f"panel-{cls.scale}x.log"))
-        cls.x = desktop.x
         cls.window = cls.panel.window
 
     def screen_point(self, point):

@@ -32,7 +32,14 @@ class XDisplay:
 
     def geometry(self, window):
         """(x, y, width, height) of the window on the screen, in device pixels."""
-        info = self.run("xwininfo", "-id", window).stdout
+        return self._xwininfo("-id", window)
+
+    def screen_size(self):
+        """(width, height) of the screen, in device pixels."""
+        return self._xwininfo("-root")[2:]
+
+    def _xwininfo(self, *which):
+        info = self.run("xwininfo", *which).stdout
         fields = {}
         for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
             match = re.search(rf"^\s*{key}:\s*(-?\d+)", info, re.MULTILINE)
@@ -41,6 +48,9 @@ class XDisplay:
             fields[key] = int(match.group(1))
         return (fields["Absolute upper-left X"], fields["Absolute upper-left Y"], fields["Width"],
                 fields["Height"])
+
+    def move_pointer(self, x, y):
+        self._xdotool("mousemove", str(x), str(y))
 
     def click(self, x, y):
         # No --sync: it would wait for ever when the pointer is already there.

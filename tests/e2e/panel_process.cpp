@@ -16,9 +16,9 @@ QString PanelProcess::program() {
 
 bool PanelProcess::start() {
     output_.clear();
-    WatchedProcessOptions options;
+    support::ChildProcessOptions options;
     options.environment = {QStringLiteral("DISPLAY=") + display_, QStringLiteral("QT_QPA_PLATFORM=xcb")};
-    options.mergeErrors = true;
+    options.channels = QProcess::MergedChannels;
     return process_.start(program(), {}, options);
 }
 

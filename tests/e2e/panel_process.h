@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "watched_process.h"
+#include "child_process.h"
 
 #include <QString>
 
@@ -22,7 +22,7 @@ public:
     // SIGTERM, up to 5 s, then SIGKILL.
     void stop();
 
-    [[nodiscard]] qint64 processId() { return process_.processId(); }
+    [[nodiscard]] qint64 processId() { return process_.pid(); }
     [[nodiscard]] bool isRunning() { return process_.isRunning(); }
     [[nodiscard]] QString errorString() const { return process_.errorString(); }
     // What the program wrote to stdout and stderr so far.
@@ -33,6 +33,6 @@ public:
 
 private:
     QString display_;
-    WatchedProcess process_;
+    support::ChildProcess process_;
     QByteArray output_;
 };

@@ -12,7 +12,6 @@
 #include "ui/form1.h"
 #include "window_layout.h"
 #include "x_tools.h"
-#include "xvfb_test_main.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -268,8 +267,6 @@ void FreezeEndToEndTest::inputDuringTheExchangeIsDiscarded() {
     }
 }
 
-int main(int argc, char* argv[]) {
-    return execInXvfb<FreezeEndToEndTest>(argc, argv, artifactPath(QStringLiteral("xvfb-freeze.log")));
-}
+QTEST_MAIN(FreezeEndToEndTest)
 
 #include "tst_freeze_e2e.moc"

@@ -12,7 +12,6 @@
 #include "ui/form1.h"
 #include "window_layout.h"
 #include "x_tools.h"
-#include "xvfb_test_main.h"
 
 #include <QAbstractButton>
 #include <QDeadlineTimer>
@@ -304,8 +303,6 @@ void PanelEndToEndTest::switchingRelay7() {
     verifyRequestLog();
 }
 
-int main(int argc, char* argv[]) {
-    return execInXvfb<PanelEndToEndTest>(argc, argv, artifactPath(QStringLiteral("xvfb.log")));
-}
+QTEST_MAIN(PanelEndToEndTest)
 
 #include "tst_panel_e2e.moc"

@@ -4,15 +4,12 @@
 #include "x_tools.h"
 
 #include "child_process.h"
-#include "std_strings.h"
 
 #include <QDeadlineTimer>
 #include <QMap>
 #include <QRegularExpression>
 #include <QThread>
 #include <chrono>
-#include <string>
-#include <vector>
 
 namespace xtools {
 
@@ -24,24 +21,20 @@ QStringList pointArguments(QPoint point) {
     return {QString::number(point.x()), QString::number(point.y())};
 }
 
-std::vector<std::string> commandLine(const QString& program, const QStringList& arguments) {
-    return support::stdStrings(QStringList{program} + arguments);
-}
-
 } // namespace
 
 std::optional<QByteArray> run(const QString& program, const QStringList& arguments, int timeoutMs) {
     const support::Finished finished =
-        support::runToEnd(commandLine(program, arguments), std::chrono::milliseconds(timeoutMs));
+        support::runToEnd(program, arguments, std::chrono::milliseconds(timeoutMs));
     if (!finished.ended || finished.exitCode != 0) {
         return std::nullopt;
     }
-    return QByteArray::fromStdString(finished.output);
+    return finished.output;
 }
 
 bool available(const QString& program) {
-    return support::runToEnd(commandLine(program, {QStringLiteral("--version")}), std::chrono::seconds(5))
-        .startError.empty();
+    return support::runToEnd(program, {QStringLiteral("--version")}, std::chrono::seconds(5))
+        .startError.isEmpty();
 }
 
 std::optional<QString> findWindow(qint64 pid, const QString& title, int timeoutMs) {

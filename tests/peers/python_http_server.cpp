@@ -32,9 +32,9 @@ bool PythonHttpServer::start() {
         error_ = QStringLiteral("python3 is missing: scripts/install-deps installs it");
         return false;
     }
-    WatchedProcessOptions options;
+    support::ChildProcessOptions options;
     options.workingDirectory = directory_.path();
-    options.mergeErrors = true;
+    options.channels = QProcess::MergedChannels;
     // Unbuffered, so that the line that names the port arrives at once.
     if (!process_.start(python,
                         {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),

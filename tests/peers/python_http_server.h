@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "watched_process.h"
+#include "child_process.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -33,7 +33,7 @@ public:
 
 private:
     QTemporaryDir directory_;
-    WatchedProcess process_;
+    support::ChildProcess process_;
     quint16 port_ = 0;
     QString error_;
 };

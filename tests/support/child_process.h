@@ -3,96 +3,86 @@
 
 #pragma once
 
-#include "sim/base/unique_fd.h"
-
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
-#include <string>
-#include <sys/types.h>
-#include <vector>
 
 namespace support {
 
-using sim::UniqueFd;
-
-// Where one of the child's standard streams goes.
-enum class Stream {
-    discard, // /dev/null
-    inherit, // where ours goes
-    pipe,    // into a pipe whose reading end the ChildProcess holds
-    file,    // into SpawnOptions::outputFile, emptied first; for standard error: the same as merged
-    merged,  // for standard error: wherever standard output goes
+struct ChildProcessOptions {
+    QStringList environment;  // "NAME=value" entries added to, or replacing, ours
+    QString workingDirectory; // empty: ours
+    // SeparateChannels: standard error is kept apart; MergedChannels: it joins standard output;
+    // ForwardedErrorChannel: it goes where ours goes.
+    QProcess::ProcessChannelMode channels = QProcess::SeparateChannels;
 };
 
-struct SpawnOptions {
-    std::vector<std::string> environment; // "NAME=value" entries added to, or replacing, our own
-    std::string workingDirectory;         // empty: ours
-    Stream output = Stream::discard;      // standard input always reads /dev/null
-    Stream errors = Stream::inherit;
-    std::string outputFile;
-    int passFd = -1; // a descriptor of ours that the child gets as childFd
-    int childFd = -1;
-    // Killed with SIGKILL when the thread that started it ends, also when a time-out kills this process
-    // outright. That takes fork(); without it the child is made by posix_spawn, the way a program that
-    // only wants another program run does it, which is what a benchmark that times the start measures.
-    // Without it, then, each stream is discarded or inherited, nothing is passed and the directory is
-    // ours: start() fails on anything else.
-    bool diesWithParent = false;
-};
-
-// A program we started, ended by its PID: the destructor stops it (SIGTERM, then SIGKILL) and reaps it.
+// A child of a test or a benchmark: a QProcess in a process group of its own, killed when the thread
+// that started it ends (also when a time-out kills that outright), reading /dev/null. Its output is
+// read whenever the caller's event loop runs and while it waits here, so that it never stalls on a
+// full pipe. Every wait has a deadline; the destructor stops it.
 class ChildProcess {
 public:
-    // nullopt when the program cannot be started (the reason in *error when given). The program is
-    // looked up in PATH when it has no '/'.
-    [[nodiscard]] static std::optional<ChildProcess> start(const std::vector<std::string>& arguments,
-                                                           const SpawnOptions& options = {},
-                                                           std::string* error = nullptr);
+    ChildProcess() = default;
     ~ChildProcess();
-    ChildProcess(ChildProcess&& other) noexcept;
-    ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    [[nodiscard]] pid_t pid() const { return pid_; }
-    // True while the process has not ended; reaps it when it has.
-    [[nodiscard]] bool running();
-    // Waits for the end, at most `limit`; the exit code when it exited by itself.
-    std::optional<int> wait(std::chrono::milliseconds limit);
-    // The exit code once it has ended by itself; nullopt while it runs and after a signal ended it.
-    [[nodiscard]] std::optional<int> exitCode() const;
-    // SIGTERM, up to `grace` for the end, then SIGKILL; reaped either way. Nothing when it has ended.
+    // False, with errorString() set, when the program cannot be started. A running one is stopped first.
+    bool start(const QString& program, const QStringList& arguments, const ChildProcessOptions& options = {});
+    // SIGTERM to its process group, up to `grace` for the group to end, then SIGKILL to what is left;
+    // the child is reaped. What it wrote by then is kept.
     void stop(std::chrono::milliseconds grace = std::chrono::seconds(5));
 
-    // The reading ends of the Stream::pipe streams; not valid() for the others.
-    [[nodiscard]] UniqueFd& output() { return output_; }
-    [[nodiscard]] UniqueFd& errors() { return errors_; }
+    [[nodiscard]] bool isRunning();
+    // Its PID, which is its process group's id, while it runs; 0 before and after.
+    [[nodiscard]] qint64 pid();
+    // The exit code once it has ended by itself; nullopt while it runs and after a signal ended it.
+    [[nodiscard]] std::optional<int> exitCode();
+    // True once it has ended, false when the deadline passed first.
+    bool waitForFinished(const QDeadlineTimer& deadline);
+    [[nodiscard]] QString errorString() const { return error_; }
+
+    // Waits until more standard output arrives, the process ends or the deadline passes.
+    void waitForOutput(const QDeadlineTimer& deadline);
+    // Standard output (with standard error when merged) read so far and not yet taken.
+    [[nodiscard]] QByteArray takeOutput();
+    // The same as whole lines without their '\n', each decoded from UTF-8 by itself; a last line not
+    // yet ended stays to be taken.
+    [[nodiscard]] QStringList takeLines();
+    // Takes lines as they come, handing each to `matches`, until it accepts one (true) or the process has
+    // ended or the deadline passed without such a line (false). What follows the accepted line stays.
+    bool waitForLine(const std::function<bool(const QString&)>& matches, const QDeadlineTimer& deadline);
+    // All of standard error read so far.
+    [[nodiscard]] const QByteArray& errorOutput();
 
 private:
-    ChildProcess(pid_t pid, UniqueFd output, UniqueFd errors)
-        : pid_(pid)
-        , output_(std::move(output))
-        , errors_(std::move(errors)) {}
+    // True once no process of its group is alive, false when the deadline passed first.
+    bool waitForGroupEnd(const QDeadlineTimer& deadline);
+    // The next whole line of what has been read, taken.
+    std::optional<QString> nextLine();
 
-    pid_t pid_ = -1;
-    std::optional<int> status_; // as waitpid gave it, once reaped
-    UniqueFd output_;
-    UniqueFd errors_;
+    std::unique_ptr<QProcess> process_;
+    qint64 group_ = 0; // the PID it started with, kept for stop()
+    QByteArray errors_;
+    QString error_;
 };
 
 // A program run to its end, its standard output and error collected meanwhile.
 struct Finished {
     bool ended = false; // false: it did not start, or was stopped when the limit ran out
     std::optional<int> exitCode;
-    std::string output;
-    std::string errors;
-    std::string startError; // why it did not start
+    QByteArray output;
+    QByteArray errors;
+    QString startError; // why it did not start
 };
-[[nodiscard]] Finished runToEnd(const std::vector<std::string>& arguments, std::chrono::milliseconds limit,
-                                SpawnOptions options = {});
-
-// Reads what a pipe holds, waiting until the deadline for the first bytes; appends them to `into`.
-// False at the end of the stream or on an error, true otherwise (also when nothing came in time).
-bool readSome(int fd, std::string& into, std::chrono::steady_clock::time_point deadline);
+[[nodiscard]] Finished runToEnd(const QString& program, const QStringList& arguments,
+                                std::chrono::milliseconds limit);
 
 } // namespace support

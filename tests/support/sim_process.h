@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "watched_process.h"
+#include "child_process.h"
 
 #include <QByteArray>
 #include <QList>
@@ -34,12 +34,12 @@ public:
     [[nodiscard]] quint16 port() const { return port_; }
     [[nodiscard]] QString portText() const { return QString::number(port_); }
     // 0 when not running.
-    [[nodiscard]] qint64 processId() { return process_.processId(); }
+    [[nodiscard]] qint64 processId() { return process_.pid(); }
     [[nodiscard]] QString errorString() const { return error_; }
     // What the simulator wrote to stderr so far.
     [[nodiscard]] QString errorOutput() { return QString::fromUtf8(process_.errorOutput()); }
     // The exit code once the process has ended, when it exited by itself (nullopt after a kill or crash).
-    [[nodiscard]] std::optional<int> exitCode() const { return process_.exitCode(); }
+    [[nodiscard]] std::optional<int> exitCode() { return process_.exitCode(); }
 
     // One request line: "ADDRESS:PORT METHOD TARGET", the client as the simulator saw it.
     struct LoggedRequest {
@@ -62,7 +62,7 @@ public:
 private:
     void readOutput();
 
-    WatchedProcess process_;
+    support::ChildProcess process_;
     QStringList extraArguments_;
     SecretLogging secretLogging_;
     QList<LoggedRequest> requests_;
