@@ -5,6 +5,7 @@
 // late and one that never answers, a relay click, a Refresh click and Return made during the freeze
 // must send nothing and change no box, the pointer must show busy for the length of the exchange, and
 // a click made after it must be sent as usual.
+#include "device/relay_count.h"
 #include "display_probe.h"
 #include "panel_window.h"
 #include "pixel_compare.h"
@@ -43,7 +44,7 @@ constexpr QPoint restingPoint{490, 90};
 // every box as it was, so any box that changes was changed by a replayed click.
 QStringList placeholderModule() {
     QStringList arguments{QStringLiteral("--password"), password};
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         arguments << QStringLiteral("--name") << QStringLiteral("%1=").arg(relay) + placeholderCaption(relay);
     }
     return arguments;

@@ -4,7 +4,9 @@
 // The real program in a real X server against the simulator: typed settings, Refresh and switching
 // relay 7 with real mouse and keyboard input, checked in the simulator's request log and state and in
 // the pixels on the screen.
+#include "device/relay_count.h"
 #include "panel/panel_controller.h"
+#include "panel/relay_box_name.h"
 #include "panel_window.h"
 #include "pixel_compare.h"
 #include "sim/base/state_document.h"
@@ -33,7 +35,7 @@ constexpr int quietMs = 500;
 // What the simulated module starts with: its default names, and three relays on. Relays that start on
 // make the update pass change boxes, which would turn into extra requests if the panel took its own
 // changes for clicks.
-constexpr std::array<bool, 16> startsOn{false, false, true,  false, false, false, false, false,
+constexpr std::array<bool, device::relayCount> startsOn{false, false, true,  false, false, false, false, false,
                                         false, true,  false, false, false, false, false, true};
 
 QString moduleName(int relay) {
@@ -53,7 +55,8 @@ QStringList simArguments() {
 }
 
 QAbstractButton* relayButton(QWidget& form, int relay) {
-    return form.findChild<QAbstractButton*>(QStringLiteral("relay%1").arg(relay));
+    return form.findChild<QAbstractButton*>(
+        QString::fromLatin1(panel::relayBoxName(static_cast<device::RelayIndex>(relay))));
 }
 
 // The regions a screenshot is judged by: the 16 relay boxes (1 … 16) and the status line (0).
@@ -213,7 +216,7 @@ void PanelEndToEndTest::verifyRequestLog() {
 
 void PanelEndToEndTest::startsWithPlaceholderCaptions() {
     ReferenceWindow reference;
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         QCOMPARE(reference.caption(relay), placeholderCaption(relay));
         QVERIFY(!reference.checked(relay));
     }
@@ -244,7 +247,7 @@ void PanelEndToEndTest::refreshShowsModuleNamesAndStates() {
     QVERIFY(document);
     ReferenceWindow reference;
     reference.apply(*document, device::statusSuccess);
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         QCOMPARE(reference.caption(relay), moduleName(relay));
         QCOMPARE(reference.checked(relay), startsOn.at(static_cast<std::size_t>(relay - 1)));
     }
@@ -255,7 +258,7 @@ void PanelEndToEndTest::refreshShowsModuleNamesAndStates() {
     QVERIFY2(shown.mismatching.isEmpty(),
              qPrintable(QStringLiteral("unlike the module's names and states: ") +
                         regionNames(shown.mismatching)));
-    for (int relay = 1; relay <= 16; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         QVERIFY2(!sameRegion(shown.image, atStart_, relay),
                  qPrintable(QStringLiteral("relay %1 still looks as at start").arg(relay)));
     }
