@@ -205,21 +205,30 @@ void ScriptPlayer::serve(UniqueFd connection) {
     }
 }
 
+template <typename Transfer>
+ssize_t ScriptPlayer::whenReady(int fd, short events, Clock::time_point deadline, Transfer transfer) {
+    while (true) {
+        const ssize_t moved = transfer();
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved < 0 && wouldBlock()) {
+            if (waitFor(fd, events, deadline) != Wait::ready) {
+                return -1;
+            }
+            continue;
+        }
+        return moved;
+    }
+}
+
 bool ScriptPlayer::readHead(const UniqueFd& connection, std::string& head) {
     const auto deadline = Clock::now() + headTimeLimit;
     std::array<char, 65536> buffer{};
     while (head.size() < maxHeadBytes) {
         const std::size_t room = std::min(buffer.size(), maxHeadBytes - head.size());
-        const auto got = ::recv(connection.get(), buffer.data(), room, 0);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0 && wouldBlock()) {
-            if (waitFor(connection.get(), POLLIN, deadline) != Wait::ready) {
-                return false;
-            }
-            continue;
-        }
+        const auto got = whenReady(connection.get(), POLLIN, deadline,
+                                   [&] { return ::recv(connection.get(), buffer.data(), room, 0); });
         if (got <= 0) {
             return false;
         }
@@ -236,16 +245,9 @@ bool ScriptPlayer::readHead(const UniqueFd& connection, std::string& head) {
 bool ScriptPlayer::sendAll(const UniqueFd& connection, std::string_view bytes) {
     const auto deadline = Clock::now() + sendTimeLimit;
     while (!bytes.empty()) {
-        const auto n = ::send(connection.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && wouldBlock()) {
-            if (waitFor(connection.get(), POLLOUT, deadline) != Wait::ready) {
-                return false;
-            }
-            continue;
-        }
+        const auto n = whenReady(connection.get(), POLLOUT, deadline, [&] {
+            return ::send(connection.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        });
         if (n <= 0) {
             return false; // the client has gone
         }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -96,6 +97,10 @@ private:
     bool pause(const UniqueFd& connection, std::chrono::milliseconds time);
     // Waits for events on fd until the deadline, or until stop().
     Wait waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline);
+    // Runs a non-blocking send or receive again until it moves bytes or fails, waiting for the socket
+    // while it would block: what it moved, or -1 when the deadline passed or the player is stopping.
+    template <typename Transfer>
+    ssize_t whenReady(int fd, short events, std::chrono::steady_clock::time_point deadline, Transfer transfer);
     void record(std::string head);
     void report(const char* call) const;
 
