@@ -6,47 +6,36 @@
 
 #include "ui/form1_layout.h"
 
-#include <array>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <string_view>
 
 namespace {
 
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            std::array<char, 7> escaped{};
-            std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(c));
-            out += escaped.data();
-        } else {
-            out += c; // UTF-8 passes through
-        }
-    }
-    return out + '"';
+QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string_view kindName(ui::ControlKind kind) {
+QString kindName(ui::ControlKind kind) {
     switch (kind) {
     case ui::ControlKind::frame:
-        return "frame";
+        return QStringLiteral("frame");
     case ui::ControlKind::checkBox:
-        return "checkBox";
+        return QStringLiteral("checkBox");
     case ui::ControlKind::label:
-        return "label";
+        return QStringLiteral("label");
     case ui::ControlKind::textBox:
-        return "textBox";
+        return QStringLiteral("textBox");
     case ui::ControlKind::pushButton:
-        return "pushButton";
+        return QStringLiteral("pushButton");
     case ui::ControlKind::pictureBox:
-        return "pictureBox";
+        return QStringLiteral("pictureBox");
     }
-    return "unknown";
+    return QStringLiteral("unknown");
 }
 
 } // namespace
@@ -56,26 +45,29 @@ int main(int argc, char** argv) {
         std::fputs("usage: export-layout OUTPUT.json\n", stderr);
         return 2;
     }
-    std::string json = "{\n  \"title\": " + jsonString(ui::windowTitle) +
-                       ",\n  \"twipsPerPixel\": " + std::to_string(ui::twipsPerPixel) +
-                       ",\n  \"clientTwips\": [" + std::to_string(ui::clientWidthTwips) + ", " +
-                       std::to_string(ui::clientHeightTwips) + "],\n  \"placeholders\": [";
+    QJsonArray placeholders;
     for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        json += (relay == device::firstRelay ? "" : ", ") + jsonString(ui::relayPlaceholderCaption(relay));
+        placeholders.append(text(ui::relayPlaceholderCaption(relay)));
     }
-    json += "],\n  \"controls\": [";
-    bool first = true;
+    QJsonArray controls;
     for (const ui::ControlSpec& control : ui::form1Controls()) {
-        json += std::string(first ? "\n" : ",\n") + "    {\"name\": " + jsonString(control.name) +
-                ", \"kind\": " + jsonString(kindName(control.kind)) +
-                ", \"container\": " + jsonString(control.container) + ", \"text\": " + jsonString(control.text) +
-                ", \"twips\": [" + std::to_string(control.left) + ", " + std::to_string(control.top) + ", " +
-                std::to_string(control.width) + ", " + std::to_string(control.height) +
-                "], \"tabIndex\": " + std::to_string(control.tabIndex) + "}";
-        first = false;
+        controls.append(QJsonObject{
+            {QStringLiteral("name"), text(control.name)},
+            {QStringLiteral("kind"), kindName(control.kind)},
+            {QStringLiteral("container"), text(control.container)},
+            {QStringLiteral("text"), text(control.text)},
+            {QStringLiteral("twips"), QJsonArray{control.left, control.top, control.width, control.height}},
+            {QStringLiteral("tabIndex"), control.tabIndex},
+        });
     }
-    json += "\n  ]\n}\n";
-    std::ofstream out(argv[1], std::ios::binary);
-    out << json;
-    return out.good() ? 0 : 1;
+    const QJsonObject layout{
+        {QStringLiteral("title"), text(ui::windowTitle)},
+        {QStringLiteral("twipsPerPixel"), ui::twipsPerPixel},
+        {QStringLiteral("clientTwips"), QJsonArray{ui::clientWidthTwips, ui::clientHeightTwips}},
+        {QStringLiteral("placeholders"), placeholders},
+        {QStringLiteral("controls"), controls},
+    };
+    QFile out(QString::fromLocal8Bit(argv[1]));
+    const QByteArray json = QJsonDocument(layout).toJson();
+    return out.open(QIODevice::WriteOnly) && out.write(json) == json.size() ? 0 : 1;
 }
