@@ -78,8 +78,10 @@ class TestPanelController : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void refreshAppliesTheWholeDocument();
     void refreshTwiceSendsTwoIdenticalQueries();
@@ -99,6 +101,7 @@ private Q_SLOTS:
     void observerThatRefusesStopsTheExchange();
 
 private:
+    void switchEveryRelayOff();
     void connectToSimulator();
 
     std::unique_ptr<SimProcess> sim_;
@@ -107,9 +110,14 @@ private:
     std::unique_ptr<PanelController> controller_;
 };
 
-void TestPanelController::init() {
+// One simulator serves the whole class; each test finds it with every relay off and an empty log.
+void TestPanelController::initTestCase() {
     sim_ = std::make_unique<SimProcess>(QStringList{"--password", password});
     QVERIFY2(sim_->start(), qPrintable(sim_->errorString()));
+}
+
+void TestPanelController::init() {
+    switchEveryRelayOff();
     view_ = std::make_unique<FakePanelView>();
     observer_ = std::make_unique<RecordingObserver>(*view_);
     controller_ = std::make_unique<PanelController>(*view_, device::HttpClient{}, observer_.get());
@@ -121,7 +129,26 @@ void TestPanelController::cleanup() {
     controller_.reset();
     observer_.reset();
     view_.reset();
+}
+
+void TestPanelController::cleanupTestCase() {
     sim_.reset();
+}
+
+// Through the module's own command, so that the simulator is left as a fresh one starts.
+void TestPanelController::switchEveryRelayOff() {
+    // The test before has had its answers, so every request it made is logged by now.
+    sim_->clearRequestLog();
+    std::string commands;
+    for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
+        commands += (relay == device::firstRelay ? "" : "&") + panel::relayCommand(relay, panel::checkClear);
+    }
+    const auto answer = device::HttpClient{}.get("http://127.0.0.1:" + sim_->portText().toStdString() +
+                                                 "/current_state.xml?pw=" + password.toStdString() + "&" +
+                                                 commands);
+    QVERIFY2(answer.has_value(), "the simulator did not answer the reset");
+    QCOMPARE(sim_->requestLog(1).size(), 1);
+    sim_->clearRequestLog();
 }
 
 void TestPanelController::connectToSimulator() {
