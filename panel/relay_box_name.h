@@ -6,7 +6,6 @@
 #include "device/relay_count.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -28,37 +27,31 @@ inline constexpr std::array<std::string_view, device::relayCount> relayBoxNames{
 }
 
 // The relay whose box has this name; nullopt for any other name ("relay0", "relay07", "Relay7", …).
-[[nodiscard]] inline std::optional<device::RelayIndex> relayOfBoxName(std::string_view name) {
+[[nodiscard]] constexpr std::optional<device::RelayIndex> relayOfBoxName(std::string_view name) {
     constexpr std::string_view prefix = "relay";
-    if (!name.starts_with(prefix)) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size() || name[prefix.size()] == '0') {
         return std::nullopt;
     }
     int relay = 0;
-    const char* end = name.data() + name.size();
-    const auto [parsedTo, error] = std::from_chars(name.data() + prefix.size(), end, relay);
-    if (error != std::errc{} || parsedTo != end || relay < device::firstRelay || relay > device::lastRelay) {
-        return std::nullopt;
+    for (const char digit : name.substr(prefix.size())) {
+        if (digit < '0' || digit > '9') {
+            return std::nullopt;
+        }
+        relay = relay * 10 + (digit - '0');
+        if (relay > device::lastRelay) {
+            return std::nullopt; // also stops the number growing past what an int holds
+        }
     }
-    const auto index = static_cast<device::RelayIndex>(relay);
-    // Digits that parse to N but are not how N's name writes them (a leading zero) name no box.
-    return relayBoxName(index) == name ? std::optional(index) : std::nullopt;
+    return static_cast<device::RelayIndex>(relay);
 }
 
 namespace detail {
 
-// Every name is "relay" and N in decimal, in order: a name left out or mistyped stops the build.
+// Every name in the table is "relay" and its N: a name left out or mistyped stops the build.
 constexpr bool relayBoxNamesAreInOrder() {
     for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        std::string_view digits = relayBoxName(static_cast<device::RelayIndex>(relay));
-        if (!digits.starts_with("relay")) {
-            return false;
-        }
-        digits.remove_prefix(5);
-        int number = 0;
-        for (const char digit : digits) {
-            number = digit >= '0' && digit <= '9' ? number * 10 + (digit - '0') : -1;
-        }
-        if (digits.empty() || digits.front() == '0' || number != relay) {
+        const auto index = static_cast<device::RelayIndex>(relay);
+        if (relayOfBoxName(relayBoxName(index)) != index) {
             return false;
         }
     }
