@@ -113,8 +113,7 @@ std::span<const ControlSpec> form1Controls() {
 }
 
 const ControlSpec* findControl(std::string_view name) {
-    const auto* found = std::find_if(controls.begin(), controls.end(),
-                                     [name](const ControlSpec& control) { return control.name == name; });
+    const auto* found = std::ranges::find(controls, name, &ControlSpec::name);
     return found == controls.end() ? nullptr : found;
 }
 
