@@ -1,0 +1,96 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
+"""xvfb-session, which every test with a window runs under: the command gets a display of its own and
+its exit status comes back unchanged; when the command ends, or the launcher is told to stop, nothing
+it started is left running, the X server included."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+LAUNCHER = os.environ["QUORVANE_XVFB_SESSION"]
+LIMIT = 30  # seconds any one run may take
+
+# Prints the X server's PID, the launcher's child beside the command, then runs the rest.
+SERVER_PID = "pgrep -P $PPID -x Xvfb; "
+
+
+def launch(script, *options):
+    return subprocess.Popen([sys.executable, LAUNCHER, *options, "--", "sh", "-c", script],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    with open(f"/proc/{pid}/stat") as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0] not in "ZX"
+
+
+def gone_within(pids, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while any(alive(pid) for pid in pids):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def pids_in(output):
+    return [int(word) for word in output.split() if word.isdigit()]
+
+
+class XvfbSession(unittest.TestCase):
+    def test_the_command_draws_on_its_own_display_and_its_status_comes_back(self):
+        for label, script, status in [
+            ("success", SERVER_PID + 'test -S "/tmp/.X11-unix/X${DISPLAY#:}"', 0),
+            ("a failure", SERVER_PID + "exit 7", 7),
+            ("a skip", SERVER_PID + "exit 77", 77),
+            ("a crash", SERVER_PID + "kill -SEGV $$", -signal.SIGSEGV),
+        ]:
+            with self.subTest(label):
+                run = launch(script)
+                output, errors = run.communicate(timeout=LIMIT)
+                self.assertEqual(run.returncode, status, errors)
+                [server] = pids_in(output)
+                self.assertTrue(gone_within([server]), "the X server outlived the command")
+
+    def test_what_the_command_leaves_behind_is_ended(self):
+        # A process in the command's own group, and one in a session of its own.
+        run = launch(SERVER_PID + "sleep 60 & echo $!; setsid sleep 60 & echo $!; sleep 0.2")
+        output, errors = run.communicate(timeout=LIMIT)
+        self.assertEqual(run.returncode, 0, errors)
+        pids = pids_in(output)
+        self.assertEqual(len(pids), 3, output)
+        self.assertTrue(gone_within(pids), f"still running: {[pid for pid in pids if alive(pid)]}")
+
+    def test_a_stopped_launcher_ends_the_command_and_the_server_and_says_so(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                run = launch(SERVER_PID + "echo $$; exec sleep 60")
+                pids = []
+                deadline = time.monotonic() + LIMIT
+                while len(pids) < 2 and time.monotonic() < deadline:
+                    pids += pids_in(run.stdout.readline())
+                self.assertEqual(len(pids), 2)
+                run.send_signal(sig)
+                run.communicate(timeout=LIMIT)
+                self.assertEqual(run.returncode, -sig)
+                self.assertTrue(gone_within(pids), f"still running: {[pid for pid in pids if alive(pid)]}")
+
+    def test_a_server_that_does_not_start_is_reported(self):
+        run = launch("echo ran", "--screen", "not-a-screen")
+        output, errors = run.communicate(timeout=LIMIT)
+        self.assertEqual(run.returncode, 125)
+        self.assertNotIn("ran", output)
+        self.assertIn("xvfb-session: Xvfb", errors)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
