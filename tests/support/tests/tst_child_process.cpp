@@ -75,9 +75,11 @@ void ChildProcessTest::stopEndsTheWholeGroup_data() {
         << twoSleepers +
                QStringLiteral("trap 'sleep 0.2; exit 7' TERM; echo ready; while :; do sleep 0.05; done")
         << std::optional<int>(7) << false;
+    // The grandchild says it is ready itself, once it ignores TERM: said by the child, "ready" could
+    // come before the grandchild has got that far, and a TERM then would end it at once.
     QTest::newRow("a grandchild ignores TERM")
-        << QStringLiteral("(trap '' TERM; exec sleep 30) & echo $!; echo ready; wait") << std::optional<int>()
-        << true;
+        << QStringLiteral("sh -c 'trap \"\" TERM; echo $$; echo ready; exec sleep 30' & wait")
+        << std::optional<int>() << true;
     QTest::newRow("the child ignores TERM")
         << QStringLiteral("trap '' TERM; sleep 30 & echo $!; echo ready; while :; do sleep 0.05; done")
         << std::optional<int>() << true;
