@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: MIT
 
 #include "panel_controller.h"
-#include "relay_box_name.h"
 
 #include "device/device_request.h"
 #include "device/state_scanner.h"
+#include "relay_box_name.h"
 
 #include <string_view>
 

@@ -5,9 +5,8 @@
 
 #include "artwork.h"
 #include "form1_layout.h"
-#include "relay_check_box.h"
-
 #include "panel/relay_box_name.h"
+#include "relay_check_box.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -93,7 +93,8 @@ static_assert(containersComeFirst());
 constexpr std::size_t firstRelayRow = 1;
 constexpr bool relayBoxesNamedForThePanel() {
     for (device::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        const ControlSpec& row = controls.at(firstRelayRow + static_cast<std::size_t>(relay - device::firstRelay));
+        const ControlSpec& row =
+            controls.at(firstRelayRow + static_cast<std::size_t>(relay - device::firstRelay));
         if (row.kind != ControlKind::checkBox || row.name != panel::relayBoxName(relay)) {
             return false;
         }

@@ -55,8 +55,8 @@ inline constexpr QSize clientSize{twipsToPixels(clientWidthTwips), twipsToPixels
 // rectangle when the table has no such control.
 [[nodiscard]] QRect windowPixelRect(std::string_view name);
 
-// The caption relay box N (device::firstRelay … device::lastRelay) shows until an update pass writes the module's name: its text in
-// the table above; empty for any other N.
+// The caption relay box N (device::firstRelay … device::lastRelay) shows until an update pass writes the
+// module's name: its text in the table above; empty for any other N.
 [[nodiscard]] std::string_view relayPlaceholderCaption(int relay);
 
 } // namespace ui

@@ -66,7 +66,8 @@ PlainWindow::PlainWindow() {
         widget->setObjectName(qText(spec.name));
         widget->setGeometry(ui::pixelRect(spec));
         if (const auto relay = panel::relayOfBoxName(spec.name)) {
-            relayBoxes_.at(static_cast<std::size_t>(*relay - device::firstRelay)) = static_cast<QCheckBox*>(widget);
+            relayBoxes_.at(static_cast<std::size_t>(*relay - device::firstRelay)) =
+                static_cast<QCheckBox*>(widget);
         }
         if (spec.kind == ui::ControlKind::pushButton) {
             widget->setFocus();

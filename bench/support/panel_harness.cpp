@@ -4,6 +4,7 @@
 #include "panel_harness.h"
 
 #include "panel/relay_box_name.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>

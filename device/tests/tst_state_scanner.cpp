@@ -92,7 +92,8 @@ struct Relay {
 // The simulator's default names, with states of every kind, grayed (2) among them.
 const std::vector<Relay>& standardRelays() {
     static const std::vector<Relay> relays = [] {
-        constexpr std::array<std::int16_t, device::relayCount> states{1, 0, 1, 1, 0, 0, 1, 0, 2, 1, 0, 1, 0, 1, 0, 1};
+        constexpr std::array<std::int16_t, device::relayCount> states{1, 0, 1, 1, 0, 0, 1, 0,
+                                                                      2, 1, 0, 1, 0, 1, 0, 1};
         std::vector<Relay> result;
         for (std::size_t i = 0; i < states.size(); ++i) {
             result.push_back({codePoints(sim::defaultRelayNames().at(i)), states.at(i)});
@@ -230,7 +231,8 @@ void StateScannerTest::scansDocument_data() {
         << standardOutcomes(1, 2) + ok(U"Boiler room", 0) + standardOutcomes(4, device::lastRelay);
 
     QTest::newRow("empty name") << withElement(4, relayElement(4, U"", U"1"))
-                                << standardOutcomes(1, 3) + ok(U"", 1) + standardOutcomes(5, device::lastRelay);
+                                << standardOutcomes(1, 3) + ok(U"", 1) +
+                                       standardOutcomes(5, device::lastRelay);
 
     QTest::newRow("name ends at the first </, whatever tag follows")
         << withElement(2, relayElement(2, U"A<b>B</b>C", U"0"))
@@ -445,8 +447,9 @@ void StateScannerTest::stateText() {
 
     const Outcomes actual = scanAll(withElement(1, relayElement(1, U"Pump", text)));
 
-    const Outcomes wanted =
-        expected ? Outcomes{ok(U"Pump", *expected)} + standardOutcomes(2, device::lastRelay) : Outcomes{stateFails(U"Pump")};
+    const Outcomes wanted = expected
+                                ? Outcomes{ok(U"Pump", *expected)} + standardOutcomes(2, device::lastRelay)
+                                : Outcomes{stateFails(U"Pump")};
     QVERIFY2(actual == wanted, qPrintable(QStringLiteral("relay 1: %1").arg(describe(actual.front()))));
 }
 

@@ -143,9 +143,9 @@ void TestPanelController::switchEveryRelayOff() {
     for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         commands += (relay == device::firstRelay ? "" : "&") + panel::relayCommand(relay, panel::checkClear);
     }
-    const auto answer = device::HttpClient{}.get("http://127.0.0.1:" + sim_->portText().toStdString() +
-                                                 "/current_state.xml?pw=" + password.toStdString() + "&" +
-                                                 commands);
+    const auto answer =
+        device::HttpClient{}.get("http://127.0.0.1:" + sim_->portText().toStdString() +
+                                 "/current_state.xml?pw=" + password.toStdString() + "&" + commands);
     QVERIFY2(answer.has_value(), "the simulator did not answer the reset");
     QCOMPARE(sim_->requestLog(1).size(), 1);
     sim_->clearRequestLog();
@@ -201,10 +201,12 @@ void TestPanelController::updatePassStopsAtTheFirstFailure_data() {
     QTest::addColumn<bool>("fails");
 
     auto states = allStates(U"1");
-    QTest::newRow("complete") << QString::fromStdU32String(document(states)) << int{device::lastRelay} << false;
+    QTest::newRow("complete") << QString::fromStdU32String(document(states)) << int{device::lastRelay}
+                              << false;
 
     auto grayed = allStates(U"2");
-    QTest::newRow("grayed is a state") << QString::fromStdU32String(document(grayed)) << int{device::lastRelay} << false;
+    QTest::newRow("grayed is a state")
+        << QString::fromStdU32String(document(grayed)) << int{device::lastRelay} << false;
 
     // A relay is written whole or not at all: the relay where the pass fails keeps its old caption.
     auto wordAtNine = states;

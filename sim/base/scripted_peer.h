@@ -100,7 +100,8 @@ private:
     // Runs a non-blocking send or receive again until it moves bytes or fails, waiting for the socket
     // while it would block: what it moved, or -1 when the deadline passed or the player is stopping.
     template <typename Transfer>
-    ssize_t whenReady(int fd, short events, std::chrono::steady_clock::time_point deadline, Transfer transfer);
+    ssize_t whenReady(int fd, short events, std::chrono::steady_clock::time_point deadline,
+                      Transfer transfer);
     void record(std::string head);
     void report(const char* call) const;
 

@@ -1,9 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
-#include "sim_test_helpers.h"
-
 #include "device/relay_count.h"
+#include "sim_test_helpers.h"
 
 #include <QTest>
 #include <functional>

@@ -11,7 +11,8 @@
 
 namespace {
 
-const QString windowTitle = QString::fromUtf8(ui::windowTitle.data(), static_cast<qsizetype>(ui::windowTitle.size()));
+const QString windowTitle =
+    QString::fromUtf8(ui::windowTitle.data(), static_cast<qsizetype>(ui::windowTitle.size()));
 constexpr int windowTimeoutMs = 20000;
 
 } // namespace

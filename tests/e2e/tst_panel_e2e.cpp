@@ -35,8 +35,9 @@ constexpr int quietMs = 500;
 // What the simulated module starts with: its default names, and three relays on. Relays that start on
 // make the update pass change boxes, which would turn into extra requests if the panel took its own
 // changes for clicks.
-constexpr std::array<bool, device::relayCount> startsOn{false, false, true,  false, false, false, false, false,
-                                        false, true,  false, false, false, false, false, true};
+constexpr std::array<bool, device::relayCount> startsOn{false, false, true,  false, false, false,
+                                                        false, false, false, true,  false, false,
+                                                        false, false, false, true};
 
 QString moduleName(int relay) {
     return QString::fromStdString(sim::defaultRelayNames().at(static_cast<std::size_t>(relay - 1)));

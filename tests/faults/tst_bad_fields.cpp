@@ -11,11 +11,11 @@
 // name is ever asked of a name server.
 #include "client_probes.h"
 #include "device/device_request.h"
+#include "fault_script.h"
 #include "http_answers.h"
 #include "loopback_client.h"
 #include "no_name_lookup.h"
 #include "panel_lines.h"
-#include "fault_script.h"
 #include "state_documents.h"
 
 #include <QElapsedTimer>

@@ -8,11 +8,11 @@
 #include "compressed_bodies.h"
 #include "device/device_request.h"
 #include "fake_view_lines.h"
+#include "fault_script.h"
 #include "good_module.h"
 #include "http_answers.h"
 #include "loopback_client.h"
 #include "panel/panel_controller.h"
-#include "fault_script.h"
 #include "sim_process.h"
 #include "state_documents.h"
 
@@ -375,13 +375,15 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                                           "Transfer-Encoding: chunked"}) +
                         chunked(gzipped, 97)),
                documentApplied, rows, device::relayCount);
-        addRow("gzip named in capitals", replying(encodedAnswer("GZIP", gzipped)), documentApplied, rows, device::relayCount);
+        addRow("gzip named in capitals", replying(encodedAnswer("GZIP", gzipped)), documentApplied, rows,
+               device::relayCount);
         addRow("deflate in the zlib format",
                replying(encodedAnswer("deflate", compressed(document, Wrapping::zlib))), documentApplied,
                rows, device::relayCount);
         addRow("deflate sent raw", replying(encodedAnswer("deflate", compressed(document, Wrapping::raw))),
                documentApplied, rows, device::relayCount);
-        addRow("identity", replying(encodedAnswer("identity", document)), documentApplied, rows, device::relayCount);
+        addRow("identity", replying(encodedAnswer("identity", document)), documentApplied, rows,
+               device::relayCount);
         addRow("plain document labelled gzip", replying(encodedAnswer("gzip", document)), requestFailed, rows,
                0);
         // The whole document unpacks before the trailer's CRC-32 is found wrong; it still fails.
@@ -437,7 +439,8 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         const RelayFaces kitchen = faults::numberedRelays(U"Küche ");
         const std::string bytes = faults::latin1(faults::stateDocument(kitchen)); // "ü" is the byte 0xFC
         addRow("ISO-8859-1 declared in Content-Type",
-               replying(answer(ok, "text/xml; charset=ISO-8859-1", bytes)), documentApplied, kitchen, device::relayCount);
+               replying(answer(ok, "text/xml; charset=ISO-8859-1", bytes)), documentApplied, kitchen,
+               device::relayCount);
         addRow("ISO-8859-1 under a quoted alias", replying(answer(ok, "text/xml; charset=\"latin1\"", bytes)),
                documentApplied, kitchen, device::relayCount);
         // The byte 0xFC is no UTF-8: each one becomes U+FFFD, and the document still applies.
@@ -455,9 +458,11 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         const RelayFaces euro = faults::numberedRelays(U"€uro ");
         const std::string euroBytes = faults::encoded(faults::stateDocument(euro), "windows-1252");
         addRow("byte 0x80 under ISO-8859-1 is the euro sign",
-               replying(answer(ok, "text/xml; charset=ISO-8859-1", euroBytes)), documentApplied, euro, device::relayCount);
+               replying(answer(ok, "text/xml; charset=ISO-8859-1", euroBytes)), documentApplied, euro,
+               device::relayCount);
         addRow("byte 0x80 under us-ascii is the euro sign",
-               replying(answer(ok, "text/xml; charset=us-ascii", euroBytes)), documentApplied, euro, device::relayCount);
+               replying(answer(ok, "text/xml; charset=us-ascii", euroBytes)), documentApplied, euro,
+               device::relayCount);
         addRow("byte 0xFC under us-ascii is ü", replying(answer(ok, "text/xml; charset=us-ascii", bytes)),
                documentApplied, kitchen, device::relayCount);
     }
@@ -486,7 +491,8 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
     addRow("UTF-8 byte-order mark", replying(answer(ok, xml, "\xEF\xBB\xBF" + document)), documentApplied,
            rows, device::relayCount);
     addRow("ASCII document labelled windows-1252",
-           replying(answer(ok, "text/xml; charset=windows-1252", document)), documentApplied, rows, device::relayCount);
+           replying(answer(ok, "text/xml; charset=windows-1252", document)), documentApplied, rows,
+           device::relayCount);
     {
         const RelayFaces pumps = faults::numberedRelays(U"Насос ");
         const std::u32string text = faults::stateDocument(pumps);
@@ -509,7 +515,8 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         nul.at(1).name = std::u32string(U"Nul\0name", 8);
         const std::u32string text = faults::stateDocument(
             nul, {.padding = std::u32string(3, U'\0'), .between = std::u32string_view(U"\0\n", 2)});
-        addRow("body with NUL bytes", replying(answer(ok, xml, utf8(text))), documentApplied, nul, device::relayCount);
+        addRow("body with NUL bytes", replying(answer(ok, xml, utf8(text))), documentApplied, nul,
+               device::relayCount);
     }
 
     // The 16-bit positions. The last sum the scan forms is relay 16's "State>" position plus 6, the

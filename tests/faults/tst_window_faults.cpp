@@ -5,14 +5,14 @@
 // Refresh button pressed with the mouse, the status label and the relay boxes read back by name, and
 // then a Refresh and a relay click against the simulator that must work.
 #include "client_probes.h"
+#include "fault_script.h"
 #include "good_module.h"
 #include "http_answers.h"
 #include "loopback_client.h"
+#include "panel/relay_box_name.h"
 #include "panel_lines.h"
-#include "fault_script.h"
 #include "sim_process.h"
 #include "state_documents.h"
-#include "panel/relay_box_name.h"
 #include "ui/form1.h"
 
 #include <QCheckBox>
@@ -42,7 +42,8 @@ template <typename Control> Control* control(ui::Form1& form, const QString& nam
 }
 
 QCheckBox* relayBox(ui::Form1& form, int relay) {
-    return control<QCheckBox>(form, QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
+    return control<QCheckBox>(
+        form, QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
 }
 
 QString statusText(ui::Form1& form) {

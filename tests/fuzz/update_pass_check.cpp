@@ -126,7 +126,8 @@ void checkUpdatePass(const QString& document, const ScanRecord& record) {
     require(view.lookups.size() <= static_cast<std::size_t>(device::lastRelay),
             "the update pass asks for at most 16 relay boxes");
     for (std::size_t i = 0; i < view.lookups.size(); ++i) {
-        require(view.lookups[i] == panel::relayBoxName(static_cast<RelayIndex>(i + 1)), "the update pass asks for relay1 … relay16 in order");
+        require(view.lookups[i] == panel::relayBoxName(static_cast<RelayIndex>(i + 1)),
+                "the update pass asks for relay1 … relay16 in order");
     }
     require(view.captions.size() == written,
             "the update pass writes a caption only for a relay whose state its box took");

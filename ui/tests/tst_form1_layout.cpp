@@ -3,7 +3,6 @@
 
 #include "ui/form1.h"
 #include "ui/form1_layout.h"
-
 #include "ui/relay_check_box.h"
 
 #include <QGroupBox>

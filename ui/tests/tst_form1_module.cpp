@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: MIT
 
 #include "drawn_text.h"
+#include "panel/relay_box_name.h"
 #include "request_probe.h"
 #include "sim/base/state_document.h"
 #include "sim_process.h"
-#include "panel/relay_box_name.h"
 #include "ui/form1.h"
 #include "ui/relay_check_box.h"
 
@@ -28,7 +28,7 @@ const QString stateQuery = QStringLiteral("GET /current_state.xml?pw=kq7zv&");
 // carries as "&amp;" and the panel shows as it stands; four relays on.
 constexpr int ampersandRelay = 9;
 constexpr std::array<bool, device::relayCount> moduleOn{false, false, true, false, false, false, false, true,
-                                        false, false, true, false, false, false, false, true};
+                                                        false, false, true, false, false, false, false, true};
 
 bool startsOn(int relay) {
     return moduleOn.at(static_cast<std::size_t>(relay - 1));
@@ -68,7 +68,8 @@ void aimAt(ui::Form1& form, const QString& port) {
 }
 
 QCheckBox* box(ui::Form1& form, int relay) {
-    return form.findChild<QCheckBox*>(QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
+    return form.findChild<QCheckBox*>(
+        QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
 }
 
 QString status(ui::Form1& form) {

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
-#include "typing.h"
 #include "panel/relay_box_name.h"
+#include "typing.h"
 #include "ui/artwork.h"
 #include "ui/build_settings.h"
 #include "ui/form1.h"
