@@ -89,12 +89,15 @@ constexpr bool containersComeFirst() {
 }
 static_assert(containersComeFirst());
 
+// Relay N's box is the table's row N, right after the Relays frame.
+constexpr const ControlSpec& relayRow(device::RelayIndex relay) {
+    return controls.at(static_cast<std::size_t>(relay - device::firstRelay) + 1);
+}
+
 // The relay boxes are relay 1 … 16 in order, each named as the controller looks it up.
-constexpr std::size_t firstRelayRow = 1;
 constexpr bool relayBoxesNamedForThePanel() {
     for (device::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        const ControlSpec& row =
-            controls.at(firstRelayRow + static_cast<std::size_t>(relay - device::firstRelay));
+        const ControlSpec& row = relayRow(relay);
         if (row.kind != ControlKind::checkBox || row.name != panel::relayBoxName(relay)) {
             return false;
         }
@@ -140,7 +143,7 @@ std::string_view relayPlaceholderCaption(int relay) {
     if (relay < device::firstRelay || relay > device::lastRelay) {
         return {};
     }
-    return controls.at(firstRelayRow + static_cast<std::size_t>(relay - device::firstRelay)).text;
+    return relayRow(static_cast<device::RelayIndex>(relay)).text;
 }
 
 } // namespace ui
