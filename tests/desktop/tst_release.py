@@ -60,6 +60,17 @@ class Release(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.first, *parts)
 
+    def test_a_directory_that_holds_no_release_is_refused_and_left_alone(self):
+        # Given relatively, from where the command is typed: the directory there, not the tree's.
+        with tempfile.TemporaryDirectory(prefix="quorvane-not-a-release-") as other:
+            kept = os.path.join(other, "kept")
+            open(kept, "w", encoding="utf-8").close()
+            result = run(os.path.join(SOURCE_DIR, "scripts", "release"), ".", cwd=other, timeout=60)
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            self.assertIn(f"{os.path.realpath(other)} is not empty and holds no earlier release",
+                          result.stderr)
+            self.assertTrue(os.path.exists(kept))
+
     def test_the_release_is_the_tarball_the_packages_and_their_sums(self):
         made = sorted(name for name in os.listdir(self.first) if name != "work")
         self.assertEqual(made, sorted(["SHA256SUMS", TARBALL, *self.debs.values()]))

@@ -187,6 +187,14 @@ class TestScript(unittest.TestCase):
         with open(self.repo.path("build", "debian13", "make-root.log"), encoding="utf-8") as log:
             self.assertIn("debootstrap chatter", log.read())
 
+    @unittest.skipUnless(ROOT_RUNS, "on Debian 13 the root is not made")
+    def test_through_sudo_the_root_is_made_after_the_workflows_where_sudo_can_ask(self):
+        self.repo.fake("id", 'echo 1000\n')
+        run = self.run_script()
+        self.assertEqual(self.repo.recorded_calls(), self.HOST_CALLS + self.ROOT_CALLS)
+        self.assertEqual(rows(run.stdout)["ci", ROOT]["result"], "passed", run.stdout)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+
     def test_skipping_the_root_leaves_it_alone_and_passes(self):
         run = self.run_script(skip_root=True, root="makefail")
         self.assert_calls(root=[])
