@@ -6,6 +6,7 @@ its exit status comes back unchanged; when the command ends, or the launcher is 
 it started is left running, the X server included."""
 
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -19,18 +20,12 @@ LIMIT = 30  # seconds any one run may take
 SERVER_PID = "pgrep -P $PPID -x Xvfb; "
 
 
-def launch(script, *options):
-    return subprocess.Popen([sys.executable, LAUNCHER, *options, "--", "sh", "-c", script],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-
 def alive(pid):
     try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] not in "ZX"
+    except OSError:
         return False
-    with open(f"/proc/{pid}/stat") as stat:
-        return stat.read().rsplit(")", 1)[1].split()[0] not in "ZX"
 
 
 def gone_within(pids, timeout=5.0):
@@ -47,6 +42,38 @@ def pids_in(output):
 
 
 class XvfbSession(unittest.TestCase):
+    def launch(self, script, *options):
+        run = subprocess.Popen([sys.executable, LAUNCHER, *options, "--", "sh", "-c", script],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(self.end, run)
+        return run
+
+    @staticmethod
+    def end(run):
+        """A launcher a failed check left running is stopped, and so what it started."""
+        if run.poll() is None:
+            run.terminate()
+            try:
+                run.wait(timeout=LIMIT)
+            except subprocess.TimeoutExpired:
+                run.kill()
+                run.wait(timeout=LIMIT)
+        run.stdout.close()
+        run.stderr.close()
+
+    def read_pids(self, run, count):
+        """The first `count` PIDs the command prints, read within the time limit."""
+        pids = []
+        deadline = time.monotonic() + LIMIT
+        while len(pids) < count:
+            remaining = deadline - time.monotonic()
+            ready, _, _ = select.select([run.stdout], [], [], max(remaining, 0))
+            line = run.stdout.readline() if ready else ""
+            if not line:
+                self.fail(f"the command printed {pids} and no more")
+            pids += pids_in(line)
+        return pids
+
     def test_the_command_draws_on_its_own_display_and_its_status_comes_back(self):
         for label, script, status in [
             ("success", SERVER_PID + 'test -S "/tmp/.X11-unix/X${DISPLAY#:}"', 0),
@@ -55,37 +82,35 @@ class XvfbSession(unittest.TestCase):
             ("a crash", SERVER_PID + "kill -SEGV $$", -signal.SIGSEGV),
         ]:
             with self.subTest(label):
-                run = launch(script)
+                run = self.launch(script)
                 output, errors = run.communicate(timeout=LIMIT)
                 self.assertEqual(run.returncode, status, errors)
                 [server] = pids_in(output)
                 self.assertTrue(gone_within([server]), "the X server outlived the command")
 
     def test_what_the_command_leaves_behind_is_ended(self):
-        # A process in the command's own group, and one in a session of its own.
-        run = launch(SERVER_PID + "sleep 60 & echo $!; setsid sleep 60 & echo $!; sleep 0.2")
+        # A process in the command's own group, one in a session of its own, and one whose session's
+        # leader has ended, so that no process has the PID its group is named by.
+        run = self.launch(SERVER_PID + "sleep 60 & echo $!; setsid sleep 60 & echo $!; "
+                          "setsid sh -c 'sleep 60 & echo $!'; sleep 0.2")
         output, errors = run.communicate(timeout=LIMIT)
         self.assertEqual(run.returncode, 0, errors)
         pids = pids_in(output)
-        self.assertEqual(len(pids), 3, output)
+        self.assertEqual(len(pids), 4, output)
         self.assertTrue(gone_within(pids), f"still running: {[pid for pid in pids if alive(pid)]}")
 
     def test_a_stopped_launcher_ends_the_command_and_the_server_and_says_so(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name):
-                run = launch(SERVER_PID + "echo $$; exec sleep 60")
-                pids = []
-                deadline = time.monotonic() + LIMIT
-                while len(pids) < 2 and time.monotonic() < deadline:
-                    pids += pids_in(run.stdout.readline())
-                self.assertEqual(len(pids), 2)
+                run = self.launch(SERVER_PID + "echo $$; exec sleep 60")
+                pids = self.read_pids(run, 2)
                 run.send_signal(sig)
                 run.communicate(timeout=LIMIT)
                 self.assertEqual(run.returncode, -sig)
                 self.assertTrue(gone_within(pids), f"still running: {[pid for pid in pids if alive(pid)]}")
 
     def test_a_server_that_does_not_start_is_reported(self):
-        run = launch("echo ran", "--screen", "not-a-screen")
+        run = self.launch("echo ran", "--screen", "not-a-screen")
         output, errors = run.communicate(timeout=LIMIT)
         self.assertEqual(run.returncode, 125)
         self.assertNotIn("ran", output)
