@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
-// Writes the window's layout table as JSON to the file named by its one argument, so that the Python
-// drivers aim at the controls where the program itself puts them (window_layout.py reads it).
+// Writes what the Python drivers need of the window's layout table as JSON to the file named by its
+// one argument, so that they aim at the controls where the program itself puts them
+// (window_layout.py reads it): the title, the client size, the relay boxes' placeholder captions and
+// every control's place on the window in pixels at 96 dots per inch.
 
 #include "ui/form1_layout.h"
 
@@ -20,24 +22,6 @@ QString text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QString kindName(ui::ControlKind kind) {
-    switch (kind) {
-    case ui::ControlKind::frame:
-        return QStringLiteral("frame");
-    case ui::ControlKind::checkBox:
-        return QStringLiteral("checkBox");
-    case ui::ControlKind::label:
-        return QStringLiteral("label");
-    case ui::ControlKind::textBox:
-        return QStringLiteral("textBox");
-    case ui::ControlKind::pushButton:
-        return QStringLiteral("pushButton");
-    case ui::ControlKind::pictureBox:
-        return QStringLiteral("pictureBox");
-    }
-    return QStringLiteral("unknown");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,21 +33,14 @@ int main(int argc, char** argv) {
     for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         placeholders.append(text(ui::relayPlaceholderCaption(relay)));
     }
-    QJsonArray controls;
+    QJsonObject controls;
     for (const ui::ControlSpec& control : ui::form1Controls()) {
-        controls.append(QJsonObject{
-            {QStringLiteral("name"), text(control.name)},
-            {QStringLiteral("kind"), kindName(control.kind)},
-            {QStringLiteral("container"), text(control.container)},
-            {QStringLiteral("text"), text(control.text)},
-            {QStringLiteral("twips"), QJsonArray{control.left, control.top, control.width, control.height}},
-            {QStringLiteral("tabIndex"), control.tabIndex},
-        });
+        const QRect rect = ui::windowPixelRect(control.name);
+        controls.insert(text(control.name), QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()});
     }
     const QJsonObject layout{
         {QStringLiteral("title"), text(ui::windowTitle)},
-        {QStringLiteral("twipsPerPixel"), ui::twipsPerPixel},
-        {QStringLiteral("clientTwips"), QJsonArray{ui::clientWidthTwips, ui::clientHeightTwips}},
+        {QStringLiteral("clientSize"), QJsonArray{ui::clientSize.width(), ui::clientSize.height()}},
         {QStringLiteral("placeholders"), placeholders},
         {QStringLiteral("controls"), controls},
     };

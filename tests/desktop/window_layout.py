@@ -3,7 +3,8 @@
 
 """The panel's window as these tests find it: its title, its relay boxes' placeholder captions and
 where it puts the controls they aim at, read from the program's own layout table (exported at build
-time to QUORVANE_WINDOW_LAYOUT), in twips relative to each container, scaled to device pixels."""
+time to QUORVANE_WINDOW_LAYOUT) in pixels on the window at 96 dots per inch, scaled to device
+pixels."""
 
 import json
 import os
@@ -14,32 +15,17 @@ with open(os.environ["QUORVANE_WINDOW_LAYOUT"], encoding="utf-8") as _file:
 TITLE = _TABLE["title"]
 # The relay boxes' captions before the first Refresh, relay 1 first.
 PLACEHOLDERS = _TABLE["placeholders"]
-TWIPS_PER_PIXEL = _TABLE["twipsPerPixel"]
-_CONTROLS = {control["name"]: control for control in _TABLE["controls"]}
 
 BANNER_SIZE = (135, 27)  # logical pixels; the 2x picture has twice as many
 
 
 def client_size(scale=1):
-    return tuple(scale * twips // TWIPS_PER_PIXEL for twips in _TABLE["clientTwips"])
-
-
-def _window_twips(name):
-    """A control's (left, top, width, height) in twips relative to the window: its containers' offsets
-    added."""
-    control = _CONTROLS[name]
-    left, top, width, height = control["twips"]
-    container = control["container"]
-    while container:
-        left += _CONTROLS[container]["twips"][0]
-        top += _CONTROLS[container]["twips"][1]
-        container = _CONTROLS[container]["container"]
-    return left, top, width, height
+    return tuple(scale * pixels for pixels in _TABLE["clientSize"])
 
 
 def rect(name, scale=1):
     """A control's (x, y, width, height) in device pixels inside the window."""
-    return tuple(scale * (twips // TWIPS_PER_PIXEL) for twips in _window_twips(name))
+    return tuple(scale * pixels for pixels in _TABLE["controls"][name])
 
 
 def centre(name, scale=1):
