@@ -36,7 +36,7 @@ public:
 
     [[nodiscard]] QPoint onScreen(QPoint windowPoint) const { return geometry_.topLeft() + windowPoint; }
     [[nodiscard]] QPoint centreOf(std::string_view control) const {
-        return onScreen(layout::windowRect(control).center());
+        return onScreen(ui::windowPixelRect(control).center());
     }
     // Somewhere on the screen but off the window, so that no control is drawn hovered.
     [[nodiscard]] QPoint offWindow() const { return geometry_.bottomRight() + QPoint(20, 20); }

@@ -50,7 +50,7 @@ QStringList placeholderModule() {
     return arguments;
 }
 
-const QRect statusLineRect = layout::windowRect("statusLabel");
+const QRect statusLineRect = ui::windowPixelRect("statusLabel");
 
 QStringList changedRelays(const QImage& before, const QImage& after) {
     QStringList changed;

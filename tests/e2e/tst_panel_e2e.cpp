@@ -6,9 +6,9 @@
 // the pixels on the screen.
 #include "device/relay_count.h"
 #include "panel/panel_controller.h"
-#include "panel/relay_box_name.h"
 #include "panel_window.h"
 #include "pixel_compare.h"
+#include "relay_box_object_name.h"
 #include "sim/base/state_document.h"
 #include "sim_process.h"
 #include "ui/form1.h"
@@ -44,7 +44,7 @@ QString moduleName(int relay) {
 }
 
 constexpr int relayUnderTest = 7;
-const QRect statusLabelRect = layout::windowRect("statusLabel");
+const QRect statusLabelRect = ui::windowPixelRect("statusLabel");
 
 QStringList simArguments() {
     QStringList arguments{QStringLiteral("--password"), password};
@@ -56,8 +56,7 @@ QStringList simArguments() {
 }
 
 QAbstractButton* relayButton(QWidget& form, int relay) {
-    return form.findChild<QAbstractButton*>(
-        QString::fromLatin1(panel::relayBoxName(static_cast<device::RelayIndex>(relay))));
+    return form.findChild<QAbstractButton*>(support::relayBoxObjectName(relay));
 }
 
 // The regions a screenshot is judged by: the 16 relay boxes (1 … 16) and the status line (0).
@@ -171,7 +170,7 @@ void PanelEndToEndTest::initTestCase() {
              "the test's password must differ from the one the panel starts with");
     QVERIFY2(sim_.start(), qPrintable(sim_.errorString()));
     QVERIFY2(panel_.open(), qPrintable(panel_.errorString()));
-    QCOMPARE(panel_.geometry().size(), layout::clientSize);
+    QCOMPARE(panel_.geometry().size(), ui::clientSize);
 }
 
 void PanelEndToEndTest::cleanupTestCase() {

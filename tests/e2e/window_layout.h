@@ -8,22 +8,14 @@
 
 #include <QPoint>
 #include <QRect>
-#include <QSize>
-#include <string_view>
 
 // Where the window's controls are, in window pixels, from the program's own layout table;
 // tst_form1_layout holds the window to that table.
 namespace layout {
 
-inline constexpr QSize clientSize = ui::clientSize;
-
-inline QRect windowRect(std::string_view control) {
-    return ui::windowPixelRect(control);
-}
-
 // Relay N's box (device::firstRelay … device::lastRelay).
 inline QRect relayBoxRect(int relay) {
-    return windowRect(panel::relayBoxName(static_cast<device::RelayIndex>(relay)));
+    return ui::windowPixelRect(panel::relayBoxName(static_cast<device::RelayIndex>(relay)));
 }
 
 // A point on relay N's check mark square, which sits at the box's left edge, centred in its height.

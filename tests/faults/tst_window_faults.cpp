@@ -9,8 +9,8 @@
 #include "good_module.h"
 #include "http_answers.h"
 #include "loopback_client.h"
-#include "panel/relay_box_name.h"
 #include "panel_lines.h"
+#include "relay_box_object_name.h"
 #include "sim_process.h"
 #include "state_documents.h"
 #include "ui/form1.h"
@@ -42,8 +42,7 @@ template <typename Control> Control* control(ui::Form1& form, const QString& nam
 }
 
 QCheckBox* relayBox(ui::Form1& form, int relay) {
-    return control<QCheckBox>(
-        form, QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
+    return control<QCheckBox>(form, support::relayBoxObjectName(relay));
 }
 
 QString statusText(ui::Form1& form) {

@@ -5,8 +5,8 @@
 // own client handle and gives it back, and after a warm-up the process holds no more descriptors and
 // not much more memory than before.
 #include "client_probes.h"
-#include "panel/relay_box_name.h"
 #include "process_usage.h"
+#include "relay_box_object_name.h"
 #include "sim_process.h"
 #include "ui/form1.h"
 
@@ -96,8 +96,7 @@ void SoakTest::refreshAndClickCycles() {
 
         // The module's answer puts the box back to what the module now holds: the user's choice.
         QCheckBox* box =
-            control<QCheckBox>(form, QString::fromLatin1(panel::relayBoxName(
-                                         static_cast<panel::RelayIndex>(cycle % device::relayCount + 1))));
+            control<QCheckBox>(form, support::relayBoxObjectName(cycle % device::relayCount + 1));
         const bool wasChecked = box->isChecked();
         clickRelay(box);
         QCOMPARE(status->text(), QStringLiteral("Success"));

@@ -3,7 +3,7 @@
 
 // The window while its exchange with the module blocks it: the busy pointer on every way through the
 // exchange, and the clicks that pile up meanwhile, which must not reach the controls afterwards.
-#include "panel/relay_box_name.h"
+#include "relay_box_object_name.h"
 #include "request_probe.h"
 #include "sim_process.h"
 #include "ui/form1.h"
@@ -67,10 +67,7 @@ struct Panel {
         QTest::keyClicks(secret, password);
     }
 
-    QCheckBox* box(int relay) {
-        return form.findChild<QCheckBox*>(
-            QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
-    }
+    QCheckBox* box(int relay) { return form.findChild<QCheckBox*>(support::relayBoxObjectName(relay)); }
     QString status() { return form.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(); }
 
     // Window coordinates of the Refresh button's centre and of relay N's check mark.

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "drawn_text.h"
-#include "panel/relay_box_name.h"
+#include "relay_box_object_name.h"
 #include "request_probe.h"
 #include "sim/base/state_document.h"
 #include "sim_process.h"
@@ -68,8 +68,7 @@ void aimAt(ui::Form1& form, const QString& port) {
 }
 
 QCheckBox* box(ui::Form1& form, int relay) {
-    return form.findChild<QCheckBox*>(
-        QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
+    return form.findChild<QCheckBox*>(support::relayBoxObjectName(relay));
 }
 
 QString status(ui::Form1& form) {

@@ -3,6 +3,7 @@
 
 #include "drawn_text.h"
 #include "panel/relay_box_name.h"
+#include "relay_box_object_name.h"
 #include "request_probe.h"
 #include "ui/form1.h"
 #include "ui/relay_check_box.h"
@@ -33,16 +34,12 @@ struct Panel {
         QTest::keyClicks(port, portText(closed));
     }
 
-    QCheckBox* box(int relay) {
-        return form.findChild<QCheckBox*>(
-            QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
-    }
+    QCheckBox* box(int relay) { return form.findChild<QCheckBox*>(support::relayBoxObjectName(relay)); }
     panel::RelayBox* relayBox(int relay) {
         return form.findRelayBox(panel::relayBoxName(static_cast<panel::RelayIndex>(relay)));
     }
     ui::RelayCheckBox* captionBox(int relay) {
-        return form.findChild<ui::RelayCheckBox*>(
-            QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay))));
+        return form.findChild<ui::RelayCheckBox*>(support::relayBoxObjectName(relay));
     }
     QString status() { return form.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(); }
     bool show() {
