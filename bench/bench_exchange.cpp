@@ -220,7 +220,7 @@ private:
 
     [[nodiscard]] std::vector<QWidget*> panelBoxes() const {
         std::vector<QWidget*> boxes;
-        for (int relay = 1; relay <= device::lastRelay; ++relay) {
+        for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
             boxes.push_back(panel_.relayBox(relay));
         }
         return boxes;

@@ -121,7 +121,7 @@ std::u32string standardElement(int relay) {
 // The 16 standard relay elements, with some replaced.
 std::vector<std::u32string> standardElements() {
     std::vector<std::u32string> elements;
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         elements.push_back(standardElement(relay));
     }
     return elements;

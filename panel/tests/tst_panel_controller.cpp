@@ -161,7 +161,7 @@ void TestPanelController::refreshAppliesTheWholeDocument() {
     controller_->onConnectButtonClick();
 
     QCOMPARE(view_->statusWrites, std::vector<std::string>{"Success"});
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         QCOMPARE(view_->box(relay).caption, expectedName(relay));
         QCOMPARE(view_->box(relay).state, panel::checkClear);
     }
@@ -188,7 +188,7 @@ void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox() {
 
     // The request reports the failure, then the pass over the empty text reports it again.
     QCOMPARE(view_->statusWrites, (std::vector<std::string>{"Error", "Error"}));
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         QCOMPARE(view_->box(relay).caption, before.at(static_cast<std::size_t>(relay - 1)).caption);
         QCOMPARE(view_->box(relay).state, panel::checkClear);
     }
@@ -249,7 +249,7 @@ void TestPanelController::updatePassStopsAtTheFirstFailure() {
 
     controller_->updateValues(text);
 
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         const auto& box = view_->box(relay);
         const auto& old = before.at(static_cast<std::size_t>(relay - 1));
         if (relay > lastApplied) {
@@ -322,7 +322,7 @@ void TestPanelController::userClickSendsTheRelayCommand() {
 
     QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget + command});
     QCOMPARE(view_->statusWrites, std::vector<std::string>{"Success"});
-    for (int other = 1; other <= device::lastRelay; ++other) {
+    for (int other = device::firstRelay; other <= device::lastRelay; ++other) {
         QCOMPARE(view_->box(other).caption, expectedName(other));
         QCOMPARE(view_->box(other).state, other == relay ? newValue : 0);
     }
@@ -353,7 +353,7 @@ void TestPanelController::answerToASwitchOverwritesEveryBox() {
     QVERIFY(view_->box(6).setValue(panel::checkClear));
 
     QCOMPARE(sim_->requestLog(1), QStringList{stateQueryTarget + "Relay6=0"});
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         QCOMPARE(view_->box(relay).state, panel::checkClear);
         QCOMPARE(view_->box(relay).caption, expectedName(relay));
     }

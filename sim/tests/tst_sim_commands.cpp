@@ -231,7 +231,7 @@ void TestSimCommands::concurrentCommands() {
     std::vector<int> statuses(device::relayCount, 0);
     {
         std::vector<std::jthread> clients;
-        for (int relay = 1; relay <= device::lastRelay; ++relay) {
+        for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
             clients.emplace_back([&sim, &statuses, relay] {
                 auto client = clientFor(sim);
                 const auto result =

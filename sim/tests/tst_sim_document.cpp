@@ -48,7 +48,7 @@ void TestSimDocument::documentShape() {
     QCOMPARE(lines.size(), 19);
     QCOMPARE(lines.first(), QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>)"));
     QCOMPARE(lines.at(1), QStringLiteral("<CurrentState>"));
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         const QString& line = lines.at(relay + 1);
         const QString tag = QStringLiteral("Relay%1").arg(relay);
         QVERIFY2(line.startsWith(QLatin1Char('<') + tag + QStringLiteral("><Name>")), qPrintable(line));
@@ -61,7 +61,7 @@ void TestSimDocument::documentShape() {
     const auto relays = readStateDocument(result->body, error);
     QVERIFY2(relays, qPrintable(error));
     QCOMPARE(relays->size(), qsizetype{device::relayCount});
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         QCOMPARE(relays->at(relay - 1).element, QStringLiteral("Relay%1").arg(relay));
         QCOMPARE(relays->at(relay - 1).state, QStringLiteral("0"));
     }
@@ -118,7 +118,7 @@ void TestSimDocument::nameOption() {
     const auto relays = readStateDocument(result->body, error);
     QVERIFY2(relays, qPrintable(error));
     QCOMPARE(relays->size(), qsizetype{device::relayCount});
-    for (int other = 1; other <= device::lastRelay; ++other) {
+    for (int other = device::firstRelay; other <= device::lastRelay; ++other) {
         const QString wanted = other == relay ? name : defaults_.at(other - 1).name;
         QCOMPARE(relays->at(other - 1).name, wanted);
     }

@@ -54,7 +54,7 @@ const QRect statusLineRect = ui::windowPixelRect("statusLabel");
 
 QStringList changedRelays(const QImage& before, const QImage& after) {
     QStringList changed;
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         if (!samePixels(before, after, layout::relayBoxRect(relay))) {
             changed << QStringLiteral("relay %1").arg(relay);
         }

@@ -14,7 +14,7 @@ namespace faults {
 // The window without widgets as a panel listing, relay 1 first.
 inline QStringList panelLines(FakePanelView& view) {
     QStringList lines;
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         lines << relayLine(relay, view.box(relay).caption, view.box(relay).state);
     }
     return lines;
@@ -23,7 +23,7 @@ inline QStringList panelLines(FakePanelView& view) {
 // The listing of boxes that show these names and states.
 inline QStringList panelLines(const RelayFaces& relays) {
     QStringList lines;
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         const RelayFace& face = relays.at(static_cast<std::size_t>(relay - 1));
         lines << relayLine(relay, face.name, face.state);
     }

@@ -82,7 +82,7 @@ int valueOf(Qt::CheckState state) {
 
 QStringList panelLines(ui::Form1& form) {
     QStringList lines;
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         const QCheckBox* box = relayBox(form, relay);
         const QString caption = box->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
         lines << faults::relayLine(relay, caption.toStdU32String(), valueOf(box->checkState()));

@@ -45,7 +45,7 @@ QString shownName(int relay) {
 QStringList moduleArguments() {
     QStringList arguments{QStringLiteral("--password"), password, QStringLiteral("--name"),
                           QStringLiteral("%1=R&D Lab").arg(ampersandRelay)};
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         arguments << QStringLiteral("--state")
                   << QStringLiteral("%1=%2").arg(relay).arg(startsOn(relay) ? 1 : 0);
     }
@@ -95,7 +95,7 @@ void userClick(QCheckBox* target, Input input) {
 // The captions and check marks of all 16 boxes, one line per relay, for comparing whole panels.
 QStringList panelState(ui::Form1& form) {
     QStringList lines;
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         const QCheckBox* b = box(form, relay);
         lines << QStringLiteral("%1 %2 %3").arg(relay).arg(drawnText(b->text())).arg(int(b->checkState()));
     }
@@ -105,7 +105,7 @@ QStringList panelState(ui::Form1& form) {
 // The panel showing the module's relays, with relay `switched` (if any) in the state `switchedTo`.
 QStringList moduleState(int switched = 0, bool switchedTo = false) {
     QStringList lines;
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         const bool on = relay == switched ? switchedTo : startsOn(relay);
         const Qt::CheckState state = on ? Qt::Checked : Qt::Unchecked;
         lines << QStringLiteral("%1 %2 %3").arg(relay).arg(shownName(relay)).arg(int(state));

@@ -121,7 +121,7 @@ void TestForm1Start::captionsAtStart_data() {
     // The placeholders are numbered from Check1 twice over: relays 1 and 2 read
     // "Check1", every later relay N reads "Check" N-1. Held against that rule rather than a copy of the
     // layout table, so that the table itself is checked.
-    for (int relay = 1; relay <= device::lastRelay; ++relay) {
+    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         const QString name = QString::fromLatin1(panel::relayBoxName(static_cast<panel::RelayIndex>(relay)));
         QTest::newRow(qPrintable(name)) << name << QStringLiteral("Check%1").arg(std::max(1, relay - 1));
     }
