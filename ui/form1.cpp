@@ -23,22 +23,6 @@ namespace ui {
 
 namespace {
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-Qt::Alignment qtAlignment(TextAlignment alignment) {
-    switch (alignment) {
-    case TextAlignment::right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case TextAlignment::centre:
-        return Qt::AlignCenter;
-    case TextAlignment::left:
-        break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 QWidget* createControl(const ControlSpec& spec, QWidget* container) {
     const QString text = qText(spec.text);
     switch (spec.kind) {

@@ -116,6 +116,22 @@ std::span<const ControlSpec> form1Controls() {
     return controls;
 }
 
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Qt::Alignment qtAlignment(TextAlignment alignment) {
+    switch (alignment) {
+    case TextAlignment::right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case TextAlignment::centre:
+        return Qt::AlignCenter;
+    case TextAlignment::left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 const ControlSpec* findControl(std::string_view name) {
     const auto* found = std::ranges::find(controls, name, &ControlSpec::name);
     return found == controls.end() ? nullptr : found;

@@ -7,6 +7,8 @@
 
 #include <QRect>
 #include <QSize>
+#include <QString>
+#include <Qt>
 #include <span>
 #include <string_view>
 
@@ -45,6 +47,11 @@ inline constexpr QSize clientSize{twipsToPixels(clientWidthTwips), twipsToPixels
 
 // Every control of Form1, containers before what they hold.
 [[nodiscard]] std::span<const ControlSpec> form1Controls();
+
+// A text of the table (UTF-8) as Qt holds it.
+[[nodiscard]] QString qText(std::string_view text);
+// A control's alignment as Qt names it; text is vertically centred.
+[[nodiscard]] Qt::Alignment qtAlignment(TextAlignment alignment);
 
 // The control of that name; nullptr when the table has none.
 [[nodiscard]] const ControlSpec* findControl(std::string_view name);

@@ -15,25 +15,9 @@
 namespace bench {
 namespace {
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-Qt::Alignment alignmentOf(ui::TextAlignment alignment) {
-    switch (alignment) {
-    case ui::TextAlignment::right:
-        return Qt::AlignRight | Qt::AlignVCenter;
-    case ui::TextAlignment::centre:
-        return Qt::AlignCenter;
-    case ui::TextAlignment::left:
-        break;
-    }
-    return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
 // The stock Qt widget for a control of the table.
 QWidget* plainControl(const ui::ControlSpec& spec, QWidget* container) {
-    const QString text = qText(spec.text);
+    const QString text = ui::qText(spec.text);
     switch (spec.kind) {
     case ui::ControlKind::frame:
         return new QGroupBox(text, container);
@@ -51,19 +35,19 @@ QWidget* plainControl(const ui::ControlSpec& spec, QWidget* container) {
         break;
     }
     auto* label = new QLabel(text, container);
-    label->setAlignment(alignmentOf(spec.alignment));
+    label->setAlignment(ui::qtAlignment(spec.alignment));
     return label;
 }
 
 } // namespace
 
 PlainWindow::PlainWindow() {
-    setWindowTitle(qText(ui::windowTitle));
+    setWindowTitle(ui::qText(ui::windowTitle));
     resize(ui::clientSize);
     for (const ui::ControlSpec& spec : ui::form1Controls()) {
-        QWidget* container = spec.container.empty() ? this : findChild<QWidget*>(qText(spec.container));
+        QWidget* container = spec.container.empty() ? this : findChild<QWidget*>(ui::qText(spec.container));
         QWidget* widget = plainControl(spec, container);
-        widget->setObjectName(qText(spec.name));
+        widget->setObjectName(ui::qText(spec.name));
         widget->setGeometry(ui::pixelRect(spec));
         if (const auto relay = panel::relayOfBoxName(spec.name)) {
             relayBoxes_.at(static_cast<std::size_t>(*relay - device::firstRelay)) =

@@ -16,14 +16,6 @@
 #include <cstdio>
 #include <string_view>
 
-namespace {
-
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: export-layout OUTPUT.json\n", stderr);
@@ -31,15 +23,15 @@ int main(int argc, char** argv) {
     }
     QJsonArray placeholders;
     for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        placeholders.append(text(ui::relayPlaceholderCaption(relay)));
+        placeholders.append(ui::qText(ui::relayPlaceholderCaption(relay)));
     }
     QJsonObject controls;
     for (const ui::ControlSpec& control : ui::form1Controls()) {
         const QRect rect = ui::windowPixelRect(control.name);
-        controls.insert(text(control.name), QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()});
+        controls.insert(ui::qText(control.name), QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()});
     }
     const QJsonObject layout{
-        {QStringLiteral("title"), text(ui::windowTitle)},
+        {QStringLiteral("title"), ui::qText(ui::windowTitle)},
         {QStringLiteral("clientSize"), QJsonArray{ui::clientSize.width(), ui::clientSize.height()}},
         {QStringLiteral("placeholders"), placeholders},
         {QStringLiteral("controls"), controls},

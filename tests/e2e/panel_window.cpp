@@ -22,8 +22,7 @@ QString artifactPath(const QString& fileName) {
 }
 
 QString placeholderCaption(int relay) {
-    const std::string_view caption = ui::relayPlaceholderCaption(relay);
-    return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+    return ui::qText(ui::relayPlaceholderCaption(relay));
 }
 
 PanelWindow::PanelWindow()

@@ -16,17 +16,13 @@ Q_DECLARE_METATYPE(ui::ControlKind)
 
 namespace {
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A control's parent as Qt names it: its container, or the window itself.
 QString parentName(const ui::ControlSpec& control) {
-    return control.container.empty() ? QStringLiteral("Form1") : qText(control.container);
+    return control.container.empty() ? QStringLiteral("Form1") : ui::qText(control.container);
 }
 
 QWidget* namedChild(QWidget& form, std::string_view name) {
-    return form.findChild<QWidget*>(qText(name));
+    return form.findChild<QWidget*>(ui::qText(name));
 }
 
 // The widget class that shows a control of this kind.
@@ -52,11 +48,11 @@ QString firstMisplaced(QWidget& form) {
     for (const ui::ControlSpec& control : ui::form1Controls()) {
         QWidget* widget = namedChild(form, control.name);
         if (widget == nullptr) {
-            return QStringLiteral("%1 is missing").arg(qText(control.name));
+            return QStringLiteral("%1 is missing").arg(ui::qText(control.name));
         }
         if (widget->geometry() != ui::pixelRect(control)) {
             return QStringLiteral("%1 at (%2,%3 %4x%5)")
-                .arg(qText(control.name))
+                .arg(ui::qText(control.name))
                 .arg(widget->x())
                 .arg(widget->y())
                 .arg(widget->width())
@@ -91,8 +87,8 @@ void TestForm1Layout::controlsSitWhereTheTableSays_data() {
     for (const ui::ControlSpec& control : ui::form1Controls()) {
         const QRect pixels(ui::twipsToPixels(control.left), ui::twipsToPixels(control.top),
                            ui::twipsToPixels(control.width), ui::twipsToPixels(control.height));
-        QTest::newRow(qPrintable(qText(control.name)))
-            << qText(control.name) << control.kind << pixels << parentName(control);
+        QTest::newRow(qPrintable(ui::qText(control.name)))
+            << ui::qText(control.name) << control.kind << pixels << parentName(control);
     }
 }
 
@@ -113,7 +109,7 @@ void TestForm1Layout::controlsSitWhereTheTableSays() {
 void TestForm1Layout::everyNameIsUnique() {
     ui::Form1 form;
     for (const ui::ControlSpec& control : ui::form1Controls()) {
-        QCOMPARE(form.findChildren<QWidget*>(qText(control.name)).size(), 1);
+        QCOMPARE(form.findChildren<QWidget*>(ui::qText(control.name)).size(), 1);
     }
 }
 

@@ -22,10 +22,6 @@
 
 namespace {
 
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The text a control shows: a group box's title, a button's or label's text, a line edit's contents.
 QString shownText(const QWidget* widget) {
     if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) {
@@ -144,7 +140,7 @@ void TestForm1Start::captionsAtStart() {
     QCOMPARE(shownText(widget), text);
     if (qobject_cast<const QCheckBox*>(widget) != nullptr) {
         // The placeholder other tests take from the layout is the one the box shows.
-        QCOMPARE(fromView(ui::relayPlaceholderCaption(*panel::relayOfBoxName(name.toStdString()))), text);
+        QCOMPARE(ui::qText(ui::relayPlaceholderCaption(*panel::relayOfBoxName(name.toStdString()))), text);
     }
 }
 
@@ -165,7 +161,7 @@ void TestForm1Start::defaultSettings() {
     QCOMPARE(form.ipText(), std::string(ui::build_settings::defaultAddress));
     QCOMPARE(form.passwordText(), std::string(ui::build_settings::defaultPassword));
     QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("ipTextBox"))->text(),
-             fromView(ui::build_settings::defaultAddress));
+             ui::qText(ui::build_settings::defaultAddress));
     // The default address is an IPv4 address in dotted-decimal form.
     const QString octet = QStringLiteral("(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)");
     const QRegularExpression dotted(QStringLiteral("^%1(\\.%1){3}$").arg(octet));
