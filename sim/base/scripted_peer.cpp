@@ -20,9 +20,6 @@ using namespace std::chrono_literals;
 // Bounds for one connection, so that a client that stalls cannot hold the peer up for long.
 constexpr auto headTimeLimit = 3s;
 constexpr auto sendTimeLimit = 5s;
-// How often the accept loop looks round even when nothing wakes it.
-constexpr auto acceptPoll = 100ms;
-
 int remainingMs(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
@@ -121,12 +118,15 @@ bool ScriptPlayer::run() {
     while (true) {
         const auto now = Clock::now();
         std::erase_if(held_, [now](const HeldConnection& c) { return c.releaseAt <= now; });
-        auto wait = acceptPoll;
+        // Only stop(), a connection or the next held connection's release time can need the loop:
+        // with nothing held it sleeps until one of the first two.
+        int waitMs = -1;
         for (const HeldConnection& c : held_) {
-            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(c.releaseAt - now));
+            const int untilRelease = std::max(remainingMs(c.releaseAt), 1);
+            waitMs = waitMs < 0 ? untilRelease : std::min(waitMs, untilRelease);
         }
         std::array<pollfd, 2> watched{pollfd{stopRead_.get(), POLLIN, 0}, pollfd{listener_.get(), POLLIN, 0}};
-        const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(wait.count()));
+        const int ready = ::poll(watched.data(), watched.size(), waitMs);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -224,7 +224,7 @@ ssize_t ScriptPlayer::whenReady(int fd, short events, Clock::time_point deadline
 
 bool ScriptPlayer::readHead(const UniqueFd& connection, std::string& head) {
     const auto deadline = Clock::now() + headTimeLimit;
-    std::array<char, 65536> buffer{};
+    std::array<char, 16384> buffer{};
     while (head.size() < maxHeadBytes) {
         const std::size_t room = std::min(buffer.size(), maxHeadBytes - head.size());
         const auto got = whenReady(connection.get(), POLLIN, deadline,

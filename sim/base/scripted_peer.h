@@ -119,7 +119,7 @@ private:
 
 // An HTTP peer that plays a script, for the faults libcurl's own servers and the module simulator cannot
 // produce and for answers that must cost the client nothing. Listens on 127.0.0.1 with a port of the
-// system's choosing and plays on its own thread; the destructor stops it within a poll interval.
+// system's choosing and plays on its own thread; the destructor stops it at once.
 class ScriptedPeer {
 public:
     explicit ScriptedPeer(Script script);
