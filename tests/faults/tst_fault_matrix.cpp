@@ -117,8 +117,11 @@ TimedAnswer askWithProgramLimits(const faults::ScriptedPeer& peer) {
     return answer;
 }
 
-std::string gzipBomb() {
-    return encodedAnswer("gzip", faults::compressedZeros(bombSize, faults::Wrapping::gzip));
+// Compressed once: the bomb test and the matrix's row share it.
+const std::string& gzipBomb() {
+    static const std::string bomb =
+        encodedAnswer("gzip", faults::compressedZeros(bombSize, faults::Wrapping::gzip));
+    return bomb;
 }
 
 // Whether the request head holds an Accept-Encoding field, its name in any case.
