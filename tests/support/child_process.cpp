@@ -103,17 +103,16 @@ void ChildProcess::stop(std::chrono::milliseconds grace) {
 }
 
 bool ChildProcess::waitForGroupEnd(const QDeadlineTimer& deadline) {
+    // While the child runs, its group lives: wait for the child itself, which is reaped as it ends.
+    if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(msecsLeft(deadline))) {
+        return false;
+    }
+    // The rest of its group can only be looked at.
     while (groupAlive(static_cast<pid_t>(group_))) {
         if (deadline.hasExpired()) {
             return false;
         }
-        // The child is reaped as soon as it ends; the rest of its group can only be looked at.
-        const int stepMs = std::min(10, msecsLeft(deadline));
-        if (process_->state() != QProcess::NotRunning) {
-            process_->waitForFinished(stepMs);
-        } else {
-            QThread::msleep(static_cast<unsigned long>(stepMs));
-        }
+        QThread::msleep(static_cast<unsigned long>(std::min(10, msecsLeft(deadline))));
     }
     return true;
 }
