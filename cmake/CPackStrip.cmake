@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 
 # Run by cpack once a package's files are staged, before it packs them: strips the programs as
-# Debian's dh_strip does, which also drops the sections that only say which compiler made them.
+# Debian's dh_strip does, of every symbol and of the sections that only say which compiler made them
+# (strip takes the symbols whatever else it is asked to remove).
 file(GLOB_RECURSE programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
 list(FILTER programs INCLUDE REGEX "/bin/[^/]+$")
 if(NOT programs)

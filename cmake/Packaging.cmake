@@ -25,7 +25,6 @@ set(CPACK_PACKAGE_NAME ${source_package})
 set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${QUORVANE_PACKAGE_MAINTAINER}")
-set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CPackStrip.cmake)
 set(CPACK_QUORVANE_STRIP ${CMAKE_STRIP})
 # The packages' file times are the newest release's date (read by CPackProjectConfig.cmake), so that
