@@ -129,16 +129,17 @@ class Release(unittest.TestCase):
             for deb in self.debs.values():
                 result = run("dpkg-deb", "-x", self.path(deb), root)
                 self.assertEqual(result.returncode, 0, result.stderr)
-            for package, program in PROGRAMS.items():
+            reports = {}
+            for program in PROGRAMS.values():
                 with self.subTest(program=program):
                     report = run("hardening-check", os.path.join(root, "usr", "bin", program)).stdout
+                    reports[program] = report
                     print(report, file=sys.stderr)
                     lines = dict(line.strip().split(": ", 1) for line in report.splitlines()[1:] if ": " in line)
                     for check in HARDENED:
                         self.assertTrue(lines.get(check, "").startswith("yes"), f"{check}: {lines.get(check)}")
             # The simulator's fortified calls are found; the panel's are the inlined ones above.
-            report = run("hardening-check", os.path.join(root, "usr", "bin", "relay-module-sim")).stdout
-            self.assertRegex(report, r"Fortify Source functions: yes")
+            self.assertRegex(reports["relay-module-sim"], r"Fortify Source functions: yes")
 
 
 if __name__ == "__main__":
