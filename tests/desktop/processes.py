@@ -53,6 +53,7 @@ class Process:
 
     def __init__(self, argv, env, log_path, stdout=subprocess.DEVNULL):
         self.argv = list(argv)
+        self._group_ended = False
         self._log = open(log_path, "wb")
         try:
             self.popen = subprocess.Popen(
@@ -79,7 +80,11 @@ class Process:
         self.close_pipes()
 
     def end_group(self):
-        """TERM to the group, KILL after a while; returns once the group is empty or given up."""
+        """TERM to the group, KILL after a while; returns once the group is empty or given up. Only
+        once: a group that has ended may lend its number to another's."""
+        if self._group_ended:
+            return
+        self._group_ended = True
         group = self.popen.pid
         for sig in (signal.SIGTERM, signal.SIGKILL):
             try:
