@@ -15,6 +15,8 @@ namespace {
 template <typename Number> std::optional<Number> parseNumber(std::string_view text, Number low, Number high) {
     Number value{};
     const char* end = text.data() + text.size();
+    // The end goes with the start, which the check does not see.
+    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage)
     const auto [last, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc{} || last != end || value < low || value > high) {
         return std::nullopt;

@@ -19,6 +19,8 @@ std::optional<RelayCommand> parseRelayCommand(std::string_view key, std::string_
     }
     int relay = 0;
     const char* end = digits.data() + digits.size();
+    // The end goes with the start, which the check does not see.
+    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage)
     const auto [last, error] = std::from_chars(digits.data(), end, relay);
     if (error != std::errc{} || last != end || relay > relayCount) {
         return std::nullopt;
