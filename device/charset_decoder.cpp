@@ -31,7 +31,6 @@ constexpr std::array icuNames{
 // The current Encoding Standard reads these as its replacement encoding, which the table of labels
 // python3-webencodings ships still names by their old names.
 constexpr std::array replacementEncodings{
-    std::string_view("replacement"),
     std::string_view("hz-gb-2312"),
     std::string_view("iso-2022-kr"),
 };

@@ -223,6 +223,8 @@ void BodyDecodingTest::decodes_data() {
         {"csiso2022kr is the replacement encoding", "abc", "text/xml; charset=csiso2022kr", U"\uFFFD"},
         {"hz-gb-2312 is the replacement encoding", "a~{<V~}b", "text/xml; charset=hz-gb-2312", U"\uFFFD"},
         {"empty body in the replacement encoding", "", "text/xml; charset=hz-gb-2312", U""},
+        {"replacement names an encoding but is no label of it", "abc", "text/xml; charset=replacement",
+         failure},
         {"ISO-8859-16, which ICU has no table for", "\xA1", "text/xml; charset=iso-8859-16", failure},
         // Compared as the standard compares labels: ASCII whitespace trimmed, ASCII letters without case.
         {"label with ASCII whitespace around it", "\x80", "text/xml; charset=\" \t\n\f\rLaTiN1 \"", U"€"},
