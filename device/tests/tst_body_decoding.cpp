@@ -62,6 +62,22 @@ std::u32string windows1252HighCodePoints() {
     return out;
 }
 
+// Every byte below 0x80, and the code points of the same values.
+std::string asciiBytes() {
+    std::string out;
+    for (int b = 0x00; b < 0x80; ++b) {
+        out.push_back(static_cast<char>(b));
+    }
+    return out;
+}
+std::u32string asciiCodePoints() {
+    std::u32string out;
+    for (char32_t c = 0x00; c < 0x80; ++c) {
+        out.push_back(c);
+    }
+    return out;
+}
+
 std::string repeatedBytes(const std::string& unit, std::size_t count) {
     std::string out;
     for (std::size_t i = 0; i < count; ++i) {
@@ -219,6 +235,8 @@ void BodyDecodingTest::decodes_data() {
         {"unicode-1-1-utf-8 names UTF-8", "\xE2\x82\xAC", "text/xml; charset=unicode-1-1-utf-8", U"€"},
         {"utf-16le", bytes("\xAC\x20", 2), "text/xml; charset=utf-16le", U"€"},
         {"x-user-defined", "a\x80\xFF", "text/xml; charset=x-user-defined", U"a\uF780\uF7FF"},
+        {"x-user-defined keeps every byte below 0x80", asciiBytes(), "text/xml; charset=x-user-defined",
+         asciiCodePoints()},
         {"iso-2022-kr is the replacement encoding", "\x1B$)Cabc", "text/xml; charset=iso-2022-kr", U"\uFFFD"},
         {"csiso2022kr is the replacement encoding", "abc", "text/xml; charset=csiso2022kr", U"\uFFFD"},
         {"hz-gb-2312 is the replacement encoding", "a~{<V~}b", "text/xml; charset=hz-gb-2312", U"\uFFFD"},
@@ -230,6 +248,10 @@ void BodyDecodingTest::decodes_data() {
         {"label with ASCII whitespace around it", "\x80", "text/xml; charset=\" \t\n\f\rLaTiN1 \"", U"€"},
         {"no-break space is no ASCII whitespace: ICU's latin1, not the table's", "\x80",
          "text/xml; charset=\"latin1\xC2\xA0\"", U"\u0080"},
+        {"vertical tab is no ASCII whitespace: ICU's latin1, not the table's", "\x80",
+         "text/xml; charset=\"\vlatin1\"", U"\u0080"},
+        {"utf only begins labels of the table", "ab", "text/xml; charset=utf", failure},
+        {"latin only begins labels of the table", "\x80", "text/xml; charset=latin", failure},
         {"label with a Kelvin sign for its k", "\xC1", "text/xml; charset=\"\xE2\x84\xAAoi8-r\"", failure},
         {"label with a NUL after it", "\x80", bytes("text/xml; charset=\"latin1\0\"", 27), failure},
         // A label the table does not hold is still read under ICU's names.
@@ -237,6 +259,13 @@ void BodyDecodingTest::decodes_data() {
         {"UTF-32BE, which only ICU knows", bytes("\0\0\0a\0\x01\xF6\x0C", 8), "text/xml; charset=UTF-32BE",
          U"a😌"},
         {"ibm-819, which only ICU knows, as ICU reads it", "\x80", "text/xml; charset=ibm-819", U"\u0080"},
+        // UTF-16 without a byte-order mark is little-endian under ICU's names for it too, as utf-16 is.
+        {"ucs-2, which only ICU knows, is little-endian", bytes("a\0\xAC\x20", 4), "text/xml; charset=ucs-2",
+         U"a€"},
+        {"unicode, which only ICU knows, is little-endian", bytes("a\0\xAC\x20", 4),
+         "text/xml; charset=unicode", U"a€"},
+        {"utf16, which only ICU knows, is little-endian", bytes("a\0\xAC\x20", 4), "text/xml; charset=UTF16",
+         U"a€"},
 
         // 3. The encoding of an XML declaration at the very start.
         {"XML declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xFC</a>", "application/xml",
