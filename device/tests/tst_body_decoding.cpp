@@ -201,6 +201,28 @@ void BodyDecodingTest::decodes_data() {
         {"GB2312 names GBK", "\x80\xB1\xC3", "text/xml; charset=GB2312", U"€泵"},
         {"chinese names GBK", "\xB1\xC3", "text/xml; charset=chinese", U"泵"},
         {"gb18030 keeps its four-byte forms", "\x81\x30\x81\x30", "text/xml; charset=gb18030", U"\u0080"},
+        // GBK is read with the gb18030 decoder: its four-byte forms, A2 E3 as the euro sign and a lone 0x80
+        // as one too.
+        {"GBK reads four-byte forms", "\x81\x30\x8A\x31", "text/xml; charset=GBK", U"ä"},
+        {"GB2312 reads four-byte forms", "\x81\x30\x8A\x31\x81\x30\x81\x30", "text/xml; charset=GB2312",
+         U"ä\u0080"},
+        {"x-gbk reads a four-byte form outside the BMP", "\x90\x30\x81\x30", "text/xml; charset=x-gbk",
+         U"\U00010000"},
+        {"csgb2312 reads A2 E3 as the euro sign", "\xA2\xE3", "text/xml; charset=csgb2312", U"€"},
+        {"iso-ir-58 reads a lone 0x80 as the euro sign",
+         "a\x80"
+         "b",
+         "text/xml; charset=iso-ir-58", U"a€b"},
+        {"gb18030 reads a lone 0x80 as the euro sign", "\x80\xB1\xC3", "text/xml; charset=gb18030", U"€泵"},
+        {"0x80 after a cut-off four-byte form is the euro sign", "\x81\x30\x80",
+         "text/xml; charset=gb_2312-80", U"\uFFFD0€"},
+        {"0x80 as a second byte is no euro sign", "\x81\x80", "text/xml; charset=gb_2312", U"亐"},
+        {"gbk, byte 0xFF",
+         "\xFF"
+         "a",
+         "text/xml; charset=gbk", U"\uFFFDa"},
+        {"csiso58gb231280 reads a plain GBK pair", "\xB1\xC3\x81\x40", "text/xml; charset=csiso58gb231280",
+         U"泵丂"},
         {"x-x-big5 names Big5", "\xA4\x40", "text/xml; charset=x-x-big5", U"一"},
         {"x-euc-jp names EUC-JP", "\xA4\xA2", "text/xml; charset=x-euc-jp", U"あ"},
         {"csiso2022jp names ISO-2022-JP", "a\x1B$B$\"\x1B(Bb", "text/xml; charset=csiso2022jp", U"aあb"},
