@@ -3,6 +3,7 @@
 
 #include "charset_decoder.h"
 
+#include "charset_big5_private_use.h"
 #include "encoding_labels.h"
 
 #include <QStringDecoder>
@@ -24,13 +25,15 @@ struct IcuName {
 
 // Where ICU's converter of the standard's name decodes otherwise than the standard: ICU's EUC-KR lacks
 // the Unified Hangul Code that browsers read under every Korean label, its GBK (windows-936) the
-// four-byte forms of gb18030, whose decoder the standard gives every GBK label, and its gb18030 the
-// lone 0x80. Every other name the table yields opens ICU's converter of that name, in ICU 72 and 76
-// alike.
+// four-byte forms of gb18030, whose decoder the standard gives every GBK label, its gb18030 the lone
+// 0x80, and its Big5 (windows-950) the Hong Kong characters, which its Big5-HKSCS holds, partly as
+// private-use characters. Every other name the table yields opens ICU's converter of that name, in
+// ICU 72 and 76 alike.
 constexpr std::array icuNames{
     IcuName{"euc-kr", "windows-949"},
     IcuName{"gbk", "gb18030", CharsetDecoder::Amendment::loneEightyIsEuro},
     IcuName{"gb18030", "gb18030", CharsetDecoder::Amendment::loneEightyIsEuro},
+    IcuName{"big5", "ibm-1375_P100-2008", CharsetDecoder::Amendment::big5PrivateUse},
 };
 
 // The current Encoding Standard reads these as its replacement encoding, which the table of labels
@@ -125,9 +128,10 @@ void CharsetDecoder::ConverterCloser::operator()(UConverter* converter) const no
 CharsetDecoder::CharsetDecoder(Builtin builtin)
     : builtin_(builtin) {}
 
-CharsetDecoder::CharsetDecoder(Converter converter, bool wideUnicode)
+CharsetDecoder::CharsetDecoder(Converter converter, bool wideUnicode, Amendment amendment)
     : converter_(std::move(converter))
-    , wideUnicode_(wideUnicode) {}
+    , wideUnicode_(wideUnicode)
+    , amendment_(amendment) {}
 
 std::optional<CharsetDecoder> CharsetDecoder::openIcu(const char* name, Amendment amendment) {
     UErrorCode error = U_ZERO_ERROR;
@@ -149,7 +153,7 @@ std::optional<CharsetDecoder> CharsetDecoder::openIcu(const char* name, Amendmen
     if (type == UCNV_UTF16) {
         return openIcu("UTF-16LE");
     }
-    return CharsetDecoder(std::move(converter), isWideUnicodeType(type));
+    return CharsetDecoder(std::move(converter), isWideUnicodeType(type), amendment);
 }
 
 // The one place a name of the standard becomes a decoder: a name the table yields and ICU lacks
@@ -220,6 +224,9 @@ std::optional<QString> CharsetDecoder::decode(std::string_view bytes) {
     }
     text.truncate(written);
     replaceLoneSurrogates(text);
+    if (amendment_ == Amendment::big5PrivateUse) {
+        return big5WithoutPrivateUse(text);
+    }
     return text;
 }
 

@@ -18,7 +18,7 @@ namespace device {
 class CharsetDecoder {
 public:
     // Where the standard reads bytes otherwise than ICU's converter for the same encoding.
-    enum class Amendment { none, loneEightyIsEuro };
+    enum class Amendment { none, loneEightyIsEuro, big5PrivateUse };
 
     // nullopt when neither the table nor ICU knows the label, or when ICU has no converter for the
     // encoding the table names (ISO-8859-16 in Debian's ICU).
@@ -45,11 +45,12 @@ private:
     static std::optional<CharsetDecoder> forStandardEncoding(std::string_view encoding);
     static std::optional<CharsetDecoder> openIcu(const char* name, Amendment amendment = Amendment::none);
     explicit CharsetDecoder(Builtin builtin);
-    explicit CharsetDecoder(Converter converter, bool wideUnicode);
+    explicit CharsetDecoder(Converter converter, bool wideUnicode, Amendment amendment);
 
     Builtin builtin_ = Builtin::none;
     Converter converter_; // set when builtin_ is none
     bool wideUnicode_ = false;
+    Amendment amendment_ = Amendment::none;
 };
 
 } // namespace device
