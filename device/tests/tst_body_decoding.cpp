@@ -44,38 +44,27 @@ std::string bytes(const char* data, std::size_t size) {
     return {data, size};
 }
 
-// Every byte from 0x80 to 0xFF.
-std::string highBytes() {
+// Every byte from first to last, and the code points from first to last.
+std::string byteRange(int first, int last) {
     std::string out;
-    for (int b = 0x80; b <= 0xFF; ++b) {
+    for (int b = first; b <= last; ++b) {
         out.push_back(static_cast<char>(b));
     }
     return out;
 }
-// What browsers make of them under an ISO-8859-1 label, which names windows-1252: its own characters
-// from 0x80 to 0x9F (the five bytes it leaves free stay C1 controls), the same code points above.
-std::u32string windows1252HighCodePoints() {
-    std::u32string out = U"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ";
-    for (char32_t c = 0xA0; c <= 0xFF; ++c) {
+std::u32string codePointRange(char32_t first, char32_t last) {
+    std::u32string out;
+    for (char32_t c = first; c <= last; ++c) {
         out.push_back(c);
     }
     return out;
 }
 
-// Every byte below 0x80, and the code points of the same values.
-std::string asciiBytes() {
-    std::string out;
-    for (int b = 0x00; b < 0x80; ++b) {
-        out.push_back(static_cast<char>(b));
-    }
-    return out;
-}
-std::u32string asciiCodePoints() {
-    std::u32string out;
-    for (char32_t c = 0x00; c < 0x80; ++c) {
-        out.push_back(c);
-    }
-    return out;
+// What browsers make of the bytes 0x80 to 0xFF under an ISO-8859-1 label, which names windows-1252:
+// its own characters from 0x80 to 0x9F (the five bytes it leaves free stay C1 controls), the same code
+// points above.
+std::u32string windows1252HighCodePoints() {
+    return U"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ" + codePointRange(0xA0, 0xFF);
 }
 
 std::string repeatedBytes(const std::string& unit, std::size_t count) {
@@ -157,7 +146,7 @@ void BodyDecodingTest::decodes_data() {
         {"quoted with ; inside an earlier parameter", "\xE2\x82\xAC",
          "text/xml; title=\"a;charset=latin1\"; charset=utf-8", U"€"},
         {"ISO-8859-1", "\xE4", "text/xml; charset=ISO-8859-1", U"ä"},
-        {"ISO-8859-1 every high byte, as windows-1252", highBytes(), "text/xml; charset=iso-8859-1",
+        {"ISO-8859-1 every high byte, as windows-1252", byteRange(0x80, 0xFF), "text/xml; charset=iso-8859-1",
          windows1252HighCodePoints()},
         {"latin1 alias", latin1Kitchen, "text/xml; charset=latin1", U"Küche"},
         {"iso_8859-1 alias", latin1Kitchen, "text/xml; charset=iso_8859-1", U"Küche"},
@@ -273,8 +262,8 @@ void BodyDecodingTest::decodes_data() {
         {"unicode-1-1-utf-8 names UTF-8", "\xE2\x82\xAC", "text/xml; charset=unicode-1-1-utf-8", U"€"},
         {"utf-16le", bytes("\xAC\x20", 2), "text/xml; charset=utf-16le", U"€"},
         {"x-user-defined", "a\x80\xFF", "text/xml; charset=x-user-defined", U"a\uF780\uF7FF"},
-        {"x-user-defined keeps every byte below 0x80", asciiBytes(), "text/xml; charset=x-user-defined",
-         asciiCodePoints()},
+        {"x-user-defined keeps every byte below 0x80", byteRange(0x00, 0x7F),
+         "text/xml; charset=x-user-defined", codePointRange(0x00, 0x7F)},
         {"iso-2022-kr is the replacement encoding", "\x1B$)Cabc", "text/xml; charset=iso-2022-kr", U"\uFFFD"},
         {"csiso2022kr is the replacement encoding", "abc", "text/xml; charset=csiso2022kr", U"\uFFFD"},
         {"hz-gb-2312 is the replacement encoding", "a~{<V~}b", "text/xml; charset=hz-gb-2312", U"\uFFFD"},
