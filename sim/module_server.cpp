@@ -3,6 +3,8 @@
 
 #include "module_server.h"
 
+#include "connection_sweep.h"
+#include "connection_threads.h"
 #include "html_page.h"
 #include "query.h"
 #include "relay_command.h"
@@ -27,8 +29,9 @@ ModuleServer::ModuleServer(ServerSettings settings, RelayBank& relays, ConsoleLo
     : settings_(std::move(settings))
     , relays_(relays)
     , log_(log) {
-    // A client that connects and says nothing must not hold up shutdown for long.
+    // A client that connects and says nothing gives its connection's thread back soon.
     server_.set_read_timeout(std::chrono::seconds(2));
+    server_.new_task_queue = [] { return new ConnectionThreads; };
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         if (mayCarryBody(request.method)) {
             return httplib::Server::HandlerResponse::Unhandled;
@@ -47,6 +50,7 @@ ModuleServer::ModuleServer(ServerSettings settings, RelayBank& relays, ConsoleLo
 }
 
 void ModuleServer::adopt(UniqueFd listening) {
+    port_ = boundPort(listening.get());
     server_.adopt(std::move(listening));
 }
 
@@ -64,6 +68,9 @@ void ModuleServer::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     server_.stop();
+    // httplib waits for every connection's thread before run() returns, and one may be waiting on a
+    // client that sends its request a byte at a time, or nothing at all.
+    shutDownConnections(port_);
 }
 
 void ModuleServer::answer(const httplib::Request& request, httplib::Response& response) {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,7 @@ private:
     ConsoleLog& log_;
     StopSignal stopSignal_;
     std::atomic<bool> runFinished_{false};
+    std::uint16_t port_ = 0;
     AdoptingHttpServer server_;
 };
 

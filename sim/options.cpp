@@ -259,9 +259,11 @@ std::string helpText(std::string_view defaultPassword) {
            "\n" +
            defaultNamesText() +
            "\n"
-           "Stops on SIGINT or SIGTERM with exit code 0. Exit code 2 for an unknown option, a bad value or\n"
-           "an argument that is not an option (\"unexpected argument: WORD\"); 1 when the port cannot be\n"
-           "bound (\"cannot listen on 127.0.0.1:PORT: REASON\" on stderr, REASON the system's).\n";
+           "Every connection has a thread of its own: silent or slow clients keep no request waiting.\n"
+           "Stops at once on SIGINT or SIGTERM, ending every open connection, with exit code 0.\n"
+           "Exit code 2 for an unknown option, a bad value or an argument that is not an option\n"
+           "(\"unexpected argument: WORD\"); 1 when the port cannot be bound (\"cannot listen on\n"
+           "127.0.0.1:PORT: REASON\" on stderr, REASON the system's).\n";
 }
 
 } // namespace sim

@@ -1,12 +1,15 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
+#include "plain_sockets.h"
 #include "sim_test_helpers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <list>
+#include <vector>
 
 using namespace simtest;
 
@@ -23,6 +26,8 @@ private slots:
     void closedConnection();
     void hangingConnection_data();
     void hangingConnection();
+    void answeredBesideSlowClients_data();
+    void answeredBesideSlowClients();
 
 private:
     QTemporaryDir dir_;
@@ -190,6 +195,57 @@ void TestSimFaults::hangingConnection() {
     const QString ended =
         clientGivesUp ? QStringLiteral("gave up after %1 ms") : QStringLiteral("closed after %1 ms");
     QVERIFY2(elapsed >= earliestMs && elapsed < latestMs, qPrintable(ended.arg(elapsed)));
+}
+
+// What the other connections do while a request is made.
+enum class OtherClients {
+    silent,    // connected and never a byte
+    trickling, // sending a request head a byte at a time
+};
+Q_DECLARE_METATYPE(OtherClients)
+
+void TestSimFaults::answeredBesideSlowClients_data() {
+    QTest::addColumn<OtherClients>("others");
+    QTest::addColumn<int>("count");
+
+    // More than cpp-httplib's own pool has workers on any machine (8 at the least, one fewer than the
+    // processors above that).
+    QTest::newRow("silent connections") << OtherClients::silent << 40;
+    QTest::newRow("trickling clients") << OtherClients::trickling << 40;
+}
+
+// However many clients connect and say nothing, or say it slowly, a request beside them is answered
+// within the time the panel waits for one.
+void TestSimFaults::answeredBesideSlowClients() {
+    QFETCH(OtherClients, others);
+    QFETCH(int, count);
+    constexpr auto panelLimit = 4500ms;
+
+    SimProcess sim;
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    std::vector<PlainConnection> connections;
+    std::list<TricklingClient> trickling;
+    for (int i = 0; i < count; ++i) {
+        PlainConnection connection(sim.port(), 5s);
+        QVERIFY(connection.connected());
+        if (others == OtherClients::trickling) {
+            trickling.emplace_back(std::move(connection), endlessHead(stateQuery(defaultPassword)), 100ms);
+        } else {
+            connections.push_back(std::move(connection));
+        }
+    }
+    if (others == OtherClients::trickling) {
+        QVERIFY(QTest::qWaitFor([&] { return trickling.back().sent() >= 3; }, 5000));
+    }
+
+    auto client = clientFor(sim, panelLimit);
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = client.Get(stateQuery(defaultPassword));
+    QVERIFY2(result, qPrintable(QStringLiteral("no answer after %1 ms: %2")
+                                    .arg(clock.elapsed())
+                                    .arg(QString::fromStdString(httplib::to_string(result.error())))));
+    QCOMPARE(result->status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestSimFaults)

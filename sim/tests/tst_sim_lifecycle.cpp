@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "child_process.h"
+#include "plain_sockets.h"
 #include "sim/base/loopback_socket.h"
 #include "sim_test_helpers.h"
 
@@ -36,6 +37,19 @@ Finished runToEnd(const QStringList& arguments) {
                     QString::fromUtf8(run.errors)};
 }
 
+// Who is connected to the simulator when the stop signal comes.
+enum class Clients {
+    none,
+    waitingForAnswer, // one request sent, its answer not yet come
+    tricklingHead,    // one connection, served once, now sending its next request head a byte at a time
+    idleAfterAnswers, // several connections, each answered once and kept open without a word since
+};
+
+// A request that asks for the connection to stay open after the answer.
+std::string keptOpenRequest() {
+    return "GET " + stateQuery(defaultPassword) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
 // strerror's text as the simulator prints it: it never sets a locale, so its messages are the C locale's.
 QString systemMessage(int error) {
     const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&::freelocale)> cLocale(
@@ -44,6 +58,8 @@ QString systemMessage(int error) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Clients)
 
 // Start, stop and the command line.
 class TestSimLifecycle : public QObject {
@@ -62,32 +78,53 @@ private slots:
 void TestSimLifecycle::stopsOnSignal_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<bool>("requestInFlight"); // a client is waiting for an answer when the signal comes
+    QTest::addColumn<Clients>("clients");
 
     const QStringList none;
     const QStringList delay{QStringLiteral("--delay-ms"), QStringLiteral("20000")};
     const QStringList hang{QStringLiteral("--hang")};
     const QStringList close{QStringLiteral("--close")};
-    QTest::newRow("idle, SIGTERM") << none << SIGTERM << false;
-    QTest::newRow("idle, SIGINT") << none << SIGINT << false;
-    QTest::newRow("after requests, SIGTERM") << none << SIGTERM << true;
-    QTest::newRow("delaying an answer, SIGTERM") << delay << SIGTERM << true;
-    QTest::newRow("delaying an answer, SIGINT") << delay << SIGINT << true;
-    QTest::newRow("hanging, SIGTERM") << hang << SIGTERM << false;
-    QTest::newRow("holding a connection, SIGTERM") << hang << SIGTERM << true;
-    QTest::newRow("holding a connection, SIGINT") << hang << SIGINT << true;
-    QTest::newRow("closing, SIGTERM") << close << SIGTERM << true;
+    const Clients waiting = Clients::waitingForAnswer;
+    QTest::newRow("idle, SIGTERM") << none << SIGTERM << Clients::none;
+    QTest::newRow("idle, SIGINT") << none << SIGINT << Clients::none;
+    QTest::newRow("after requests, SIGTERM") << none << SIGTERM << waiting;
+    QTest::newRow("delaying an answer, SIGTERM") << delay << SIGTERM << waiting;
+    QTest::newRow("delaying an answer, SIGINT") << delay << SIGINT << waiting;
+    QTest::newRow("a client trickling its head, SIGTERM") << none << SIGTERM << Clients::tricklingHead;
+    QTest::newRow("a client trickling its head, SIGINT") << none << SIGINT << Clients::tricklingHead;
+    QTest::newRow("kept-open connections, SIGTERM") << none << SIGTERM << Clients::idleAfterAnswers;
+    QTest::newRow("hanging, SIGTERM") << hang << SIGTERM << Clients::none;
+    QTest::newRow("holding a connection, SIGTERM") << hang << SIGTERM << waiting;
+    QTest::newRow("holding a connection, SIGINT") << hang << SIGINT << waiting;
+    QTest::newRow("closing, SIGTERM") << close << SIGTERM << waiting;
 }
 
 void TestSimLifecycle::stopsOnSignal() {
     QFETCH(QStringList, arguments);
     QFETCH(int, signalNumber);
-    QFETCH(bool, requestInFlight);
+    QFETCH(Clients, clients);
 
     SimProcess sim(arguments);
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     std::jthread client;
-    if (requestInFlight) {
+    std::optional<TricklingClient> trickling;
+    std::vector<PlainConnection> keptOpen;
+    if (clients == Clients::tricklingHead) {
+        // Answered once first, so that the simulator is surely reading this connection when it trickles.
+        PlainConnection connection(sim.port(), 5s);
+        QVERIFY(connection.send(keptOpenRequest()));
+        QVERIFY(connection.readAnswer().starts_with("HTTP/1.1 200 "));
+        trickling.emplace(std::move(connection), endlessHead(stateQuery(defaultPassword)), 100ms);
+        QVERIFY(QTest::qWaitFor([&] { return trickling->sent() >= 3; }, 5000));
+    } else if (clients == Clients::idleAfterAnswers) {
+        // As many as the fewest workers cpp-httplib's own pool ever has, each of them waiting on one.
+        constexpr int connections = 8;
+        for (int i = 0; i < connections; ++i) {
+            PlainConnection& connection = keptOpen.emplace_back(sim.port(), 5s);
+            QVERIFY(connection.send(keptOpenRequest()));
+            QVERIFY(connection.readAnswer().starts_with("HTTP/1.1 200 "));
+        }
+    } else if (clients == Clients::waitingForAnswer) {
         client = std::jthread([port = sim.port()] {
             httplib::Client http("127.0.0.1", port);
             http.set_read_timeout(30s);
@@ -108,7 +145,7 @@ void TestSimLifecycle::stopsOnSignal() {
     const qint64 elapsed = timer.elapsed();
     sim.stop();
     QCOMPARE(sim.exitCode(), std::optional<int>(0));
-    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("stopped after %1 ms").arg(elapsed)));
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("stopped after %1 ms").arg(elapsed)));
     QVERIFY2(sim.errorOutput().isEmpty(), qPrintable(sim.errorOutput()));
 }
 
