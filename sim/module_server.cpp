@@ -74,8 +74,10 @@ void ModuleServer::stop() {
 }
 
 void ModuleServer::answer(const httplib::Request& request, httplib::Response& response) {
+    // One reading of the query, for the password check and for the log's mask alike.
+    const std::vector<QueryField> query = parseQuery(request.target);
     log_.line(clientText(request.remote_addr, request.remote_port) + " " + request.method + " " +
-              (settings_.logSecrets ? request.target : maskPassword(request.target)));
+              (settings_.logSecrets ? request.target : maskPassword(request.target, query)));
     if (settings_.delay.count() > 0) {
         stopSignal_.waitFor(settings_.delay);
     }
@@ -95,19 +97,18 @@ void ModuleServer::answer(const httplib::Request& request, httplib::Response& re
         response.set_content(htmlPage("404 Not Found"), htmlContentType);
         return;
     }
-    answerStateQuery(request, response);
+    answerStateQuery(query, response);
 }
 
-void ModuleServer::answerStateQuery(const httplib::Request& request, httplib::Response& response) {
-    const std::vector<QueryField> query = parseQuery(request.target);
+void ModuleServer::answerStateQuery(const std::vector<QueryField>& query, httplib::Response& response) {
     if (queryValue(query, "pw") != settings_.password) {
         response.status = 401;
         response.set_content(htmlPage("401 Unauthorized"), htmlContentType);
         return;
     }
     std::vector<RelayCommand> commands;
-    for (const auto& [key, value] : query) {
-        if (const auto command = parseRelayCommand(key, value)) {
+    for (const QueryField& field : query) {
+        if (const auto command = parseRelayCommand(field.key, field.value)) {
             commands.push_back(*command);
         }
     }

@@ -7,6 +7,7 @@
 #include "base/loopback_socket.h"
 #include "console_log.h"
 #include "document_encoding.h"
+#include "query.h"
 #include "relay_bank.h"
 #include "stop_signal.h"
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -52,7 +54,7 @@ public:
 
 private:
     void answer(const httplib::Request& request, httplib::Response& response);
-    void answerStateQuery(const httplib::Request& request, httplib::Response& response);
+    void answerStateQuery(const std::vector<QueryField>& query, httplib::Response& response);
 
     ServerSettings settings_;
     RelayBank& relays_;
