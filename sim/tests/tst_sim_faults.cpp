@@ -1,17 +1,44 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
+#include "child_process.h"
+#include "loopback_client.h"
 #include "plain_sockets.h"
 #include "sim_test_helpers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <list>
+#include <unistd.h>
 #include <vector>
 
 using namespace simtest;
+
+namespace {
+
+// The processor time a process has used so far, in user and kernel mode together.
+std::optional<std::chrono::milliseconds> cpuTime(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    // After the command name in parentheses: the state, then fields 4 to 13, then utime and stime.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    constexpr qsizetype utime = 11;
+    if (fields.size() <= utime + 1) {
+        return std::nullopt;
+    }
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    const qint64 ticks = fields.at(utime).toLongLong() + fields.at(utime + 1).toLongLong();
+    return std::chrono::milliseconds(ticks * 1000 / ticksPerSecond);
+}
+
+} // namespace
 
 // The fault modes that tests of the panel provoke.
 class TestSimFaults : public QObject {
@@ -28,6 +55,7 @@ private slots:
     void hangingConnection();
     void answeredBesideSlowClients_data();
     void answeredBesideSlowClients();
+    void hangingOutOfDescriptors();
 
 private:
     QTemporaryDir dir_;
@@ -246,6 +274,53 @@ void TestSimFaults::answeredBesideSlowClients() {
                                     .arg(clock.elapsed())
                                     .arg(QString::fromStdString(httplib::to_string(result.error())))));
     QCOMPARE(result->status, 200);
+}
+
+// With more connections waiting than descriptors left, --hang waits a little before it tries again
+// and says so once, instead of trying at once, over and over, with a line each time; and it takes the
+// waiting connections as the held ones close.
+void TestSimFaults::hangingOutOfDescriptors() {
+    constexpr int descriptors = 32;
+    constexpr int connections = 40;
+    support::ChildProcess sim;
+    QVERIFY2(sim.start(QStringLiteral("prlimit"),
+                       {QStringLiteral("--nofile=%1").arg(descriptors), SimProcess::program(),
+                        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--hang"),
+                        QStringLiteral("--hang-ms"), QStringLiteral("2500")}),
+             qPrintable(sim.errorString()));
+    const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"));
+    quint16 port = 0;
+    QVERIFY(sim.waitForLine(
+        [&](const QString& line) {
+            const auto match = listening.match(line);
+            port = match.hasMatch() ? match.captured(1).toUShort() : 0;
+            return port != 0;
+        },
+        QDeadlineTimer(10s)));
+
+    std::vector<sim::UniqueFd> clients;
+    for (int i = 0; i < connections; ++i) {
+        clients.push_back(support::connectToLoopback(port, support::ConnectOptions{10s, 0}));
+        QVERIFY(clients.back().valid());
+    }
+    const QByteArray outOf = "relay-module-sim: accept: Too many open files\n";
+    QVERIFY2(QTest::qWaitFor([&] { return sim.errorOutput().contains(outOf); }, 5000),
+             sim.errorOutput().constData());
+
+    // A second of the simulator's life while it cannot take the waiting connections.
+    const auto before = cpuTime(sim.pid());
+    QTest::qWait(1000);
+    const auto after = cpuTime(sim.pid());
+    QVERIFY(before && after);
+    QVERIFY2(*after - *before < 100ms,
+             qPrintable(QStringLiteral("%1 ms of processor time").arg((*after - *before).count())));
+    QCOMPARE(sim.errorOutput(), outOf);
+
+    // Every connection is taken and held in the end, and closed when its time is over.
+    for (const sim::UniqueFd& client : clients) {
+        std::array<char, 16> buffer{};
+        QCOMPARE(::recv(client.get(), buffer.data(), buffer.size(), 0), ssize_t{0});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSimFaults)
