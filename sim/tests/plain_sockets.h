@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -70,6 +71,20 @@ public:
         std::string answer = pending_.substr(0, bodyStart + *length);
         pending_.erase(0, answer.size());
         return answer;
+    }
+
+    // How the peer ended the connection, read until then; Data when it sent something first.
+    enum class End { Orderly, Reset, TimedOut, Data };
+    End waitForEnd() {
+        std::array<char, 4096> buffer{};
+        const ssize_t got = ::recv(socket_.get(), buffer.data(), buffer.size(), 0);
+        if (got > 0) {
+            return End::Data;
+        }
+        if (got == 0) {
+            return End::Orderly;
+        }
+        return errno == ECONNRESET ? End::Reset : End::TimedOut;
     }
 
 private:

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
+#include <csignal>
 #include <list>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +57,8 @@ private slots:
     void answeredBesideSlowClients_data();
     void answeredBesideSlowClients();
     void hangingOutOfDescriptors();
+    void connectionEnds_data();
+    void connectionEnds();
 
 private:
     QTemporaryDir dir_;
@@ -231,6 +234,7 @@ enum class OtherClients {
     trickling, // sending a request head a byte at a time
 };
 Q_DECLARE_METATYPE(OtherClients)
+Q_DECLARE_METATYPE(PlainConnection::End)
 
 void TestSimFaults::answeredBesideSlowClients_data() {
     QTest::addColumn<OtherClients>("others");
@@ -320,6 +324,69 @@ void TestSimFaults::hangingOutOfDescriptors() {
     for (const sim::UniqueFd& client : clients) {
         std::array<char, 16> buffer{};
         QCOMPARE(::recv(client.get(), buffer.data(), buffer.size(), 0), ssize_t{0});
+    }
+}
+
+void TestSimFaults::connectionEnds_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("staggerMs"); // between one connection and the next
+    QTest::addColumn<bool>("heldBack"); // the simulator is stopped until every request is in
+    QTest::addColumn<PlainConnection::End>("end");
+    QTest::addColumn<qint64>("earliestMs"); // each connection's end, from its own start
+    QTest::addColumn<qint64>("latestMs");
+
+    const auto reset = PlainConnection::End::Reset;
+    const QStringList close{QStringLiteral("--close")};
+    const QStringList hang{QStringLiteral("--hang"), QStringLiteral("--hang-ms"), QStringLiteral("800")};
+    // Closed with the request unread, a connection ends with a reset, not with an empty answer.
+    QTest::newRow("--close resets a connection unread")
+        << close << 1 << 0 << true << reset << qint64{0} << qint64{2000};
+    QTest::newRow("--close resets each connection unread")
+        << close << 3 << 0 << true << reset << qint64{0} << qint64{2000};
+    // The first ends before the second has been held its time, which it would not if all waited for the last.
+    QTest::newRow("--hang closes each at its own time")
+        << hang << 2 << 600 << false << reset << qint64{750} << qint64{1350};
+}
+
+void TestSimFaults::connectionEnds() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, connections);
+    QFETCH(int, staggerMs);
+    QFETCH(bool, heldBack);
+    QFETCH(PlainConnection::End, end);
+    QFETCH(qint64, earliestMs);
+    QFETCH(qint64, latestMs);
+
+    SimProcess sim(arguments);
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    const auto pid = static_cast<pid_t>(sim.processId());
+    // Stopped, the simulator accepts nothing until the requests are in: its close then finds them unread.
+    if (heldBack) {
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<PlainConnection> clients;
+    std::vector<qint64> startedMs;
+    for (int i = 0; i < connections; ++i) {
+        if (i > 0) {
+            QTest::qWait(staggerMs);
+        }
+        startedMs.push_back(clock.elapsed());
+        PlainConnection& client = clients.emplace_back(sim.port(), 5s);
+        QVERIFY(client.connected());
+        QVERIFY(client.send("GET " + stateQuery(defaultPassword) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    }
+    if (heldBack) {
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+    }
+    // In the order they came, which is the order they end in.
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        QCOMPARE(clients.at(i).waitForEnd(), end);
+        const qint64 ended = clock.elapsed() - startedMs.at(i);
+        QVERIFY2(ended >= earliestMs && ended < latestMs,
+                 qPrintable(QStringLiteral("connection %1 ended after %2 ms").arg(i + 1).arg(ended)));
     }
 }
 
