@@ -6,8 +6,12 @@
 #include "sim/base/loopback_socket.h"
 #include "sim_test_helpers.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -55,6 +59,15 @@ QString systemMessage(int error) {
     const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&::freelocale)> cLocale(
         ::newlocale(LC_ALL_MASK, "C", nullptr), &::freelocale);
     return cLocale ? QString::fromUtf8(::strerror_l(error, cLocale.get())) : QString();
+}
+
+// The sockets a process holds open, as its descriptor table shows them.
+qint64 heldSockets(qint64 pid) {
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QFileInfoList entries = descriptors.entryInfoList(QDir::Files | QDir::System);
+    return std::ranges::count_if(entries, [](const QFileInfo& entry) {
+        return entry.symLinkTarget().contains(QLatin1String("socket:"));
+    });
 }
 
 } // namespace
@@ -106,6 +119,7 @@ void TestSimLifecycle::stopsOnSignal() {
 
     SimProcess sim(arguments);
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    std::atomic<bool> answered = false;
     std::jthread client;
     std::optional<TricklingClient> trickling;
     std::vector<PlainConnection> keptOpen;
@@ -125,16 +139,21 @@ void TestSimLifecycle::stopsOnSignal() {
             QVERIFY(connection.readAnswer().starts_with("HTTP/1.1 200 "));
         }
     } else if (clients == Clients::waitingForAnswer) {
-        client = std::jthread([port = sim.port()] {
+        const qint64 socketsBefore = heldSockets(sim.processId());
+        client = std::jthread([port = sim.port(), &answered] {
             httplib::Client http("127.0.0.1", port);
             http.set_read_timeout(30s);
             http.Get(stateQuery(defaultPassword));
+            answered = true;
         });
-        // Let the connection reach the simulator; with the HTTP server the log shows it arrived.
-        if (!arguments.contains(QStringLiteral("--hang")) && !arguments.contains(QStringLiteral("--close"))) {
-            QCOMPARE(sim.requestLog(1, 5000).size(), 1);
+        // The signal must find the connection taken: the HTTP server logs it, --close has reset it by
+        // then, and --hang holds one socket more than before.
+        if (arguments.contains(QStringLiteral("--close"))) {
+            QVERIFY(QTest::qWaitFor([&] { return answered.load(); }, 5000));
+        } else if (arguments.contains(QStringLiteral("--hang"))) {
+            QVERIFY(QTest::qWaitFor([&] { return heldSockets(sim.processId()) > socketsBefore; }, 5000));
         } else {
-            QTest::qWait(200);
+            QCOMPARE(sim.requestLog(1, 5000).size(), 1);
         }
     }
     QElapsedTimer timer;
