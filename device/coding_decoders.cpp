@@ -183,6 +183,13 @@ struct ZstdContextDeleter {
 };
 using ZstdContext = std::unique_ptr<ZSTD_DCtx, ZstdContextDeleter>;
 
+// Whether a zstd frame opens with these four bytes: RFC 8878's magic number, or a skippable frame's.
+// The zstd coding is that format; libzstd also reads the ones before it, which no server sends so.
+bool isZstdFrameStart(std::string_view start) {
+    return start == "\x28\xB5\x2F\xFD" ||
+           ((static_cast<unsigned char>(start[0]) & 0xF0) == 0x50 && start.substr(1) == "\x2A\x4D\x18");
+}
+
 // zstd (RFC 8878): frames one after another, as the format has them and browsers read them, so the
 // body ends where a frame ends. Bytes that are no frame break it.
 class ZstdDecoder final : public CodingDecoder {
@@ -191,33 +198,62 @@ public:
         : context_(std::move(context)) {}
 
     bool decode(std::string_view bytes, const DecodedPiece& output) override {
-        // Asked with nothing, the decoder would start a frame and no longer be at the end of one.
-        if (bytes.empty()) {
-            return true;
+        while (!bytes.empty()) {
+            if (!inFrame_) {
+                // A frame's first four bytes are held until all are in, whichever pieces they came in.
+                const std::size_t taken = std::min(bytes.size(), 4 - frameStart_.size());
+                frameStart_.append(bytes.substr(0, taken));
+                bytes.remove_prefix(taken);
+                if (frameStart_.size() < 4) {
+                    return true;
+                }
+                if (!isZstdFrameStart(frameStart_)) {
+                    return false;
+                }
+                inFrame_ = true;
+                std::string_view start = frameStart_;
+                const bool decoded = decodeFrame(start, output);
+                frameStart_.clear();
+                if (!decoded) {
+                    return false;
+                }
+            } else if (!decodeFrame(bytes, output)) {
+                return false;
+            }
         }
-        ZSTD_inBuffer input{bytes.data(), bytes.size(), 0};
+        return true;
+    }
+    [[nodiscard]] bool ended() const override { return framesEnded_ > 0 && !inFrame_ && frameStart_.empty(); }
+
+private:
+    // Decodes bytes up to the end of the frame, and leaves in `bytes` what follows it.
+    bool decodeFrame(std::string_view& bytes, const DecodedPiece& output) {
         std::array<char, pieceSize> piece{};
-        std::size_t result = 0;
+        ZSTD_inBuffer input{bytes.data(), bytes.size(), 0};
         ZSTD_outBuffer out{};
         do {
             out = ZSTD_outBuffer{piece.data(), piece.size(), 0};
-            result = ZSTD_decompressStream(context_.get(), &out, &input);
+            const std::size_t result = ZSTD_decompressStream(context_.get(), &out, &input);
             if (ZSTD_isError(result) != 0) {
                 return false;
             }
             if (out.pos > 0 && !output(std::string_view(piece.data(), out.pos))) {
                 return false;
             }
-            // 0: a frame is decoded and all of it handed on.
-            frameEnded_ = result == 0;
-        } while (input.pos < input.size || (out.pos == out.size && result != 0));
+            // 0: the frame is decoded and all of it handed on; the decoder stops there.
+            if (result == 0) {
+                inFrame_ = false;
+                ++framesEnded_;
+            }
+        } while (inFrame_ && (input.pos < input.size || out.pos == out.size));
+        bytes.remove_prefix(input.pos);
         return true;
     }
-    [[nodiscard]] bool ended() const override { return frameEnded_; }
 
-private:
     ZstdContext context_;
-    bool frameEnded_ = false;
+    bool inFrame_ = false;
+    std::size_t framesEnded_ = 0;
+    std::string frameStart_; // a frame's first four bytes, until all are in
 };
 
 // The window RFC 8878 asks decoders to allow at least, and the most Chromium allows: 8 MiB. A frame

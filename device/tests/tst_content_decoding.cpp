@@ -170,6 +170,20 @@ void ContentDecodingTest::decodesTheBody_data() {
     whole("br, then zero bytes", "br", support::brotliCompressed(text) + std::string(10, '\0'), text);
     whole("zstd in two frames", "zstd",
           support::zstdCompressed(firstHalf) + support::zstdCompressed(secondHalf), text);
+    const std::string skippable("\x50\x2A\x4D\x18\x03\x00\x00\x00"
+                                "abc",
+                                11);
+    whole("zstd after a skippable frame", "zstd", skippable + support::zstdCompressed(text), text);
+    failing("zstd, then a skippable frame cut short", "zstd",
+            support::zstdCompressed(text) + skippable.substr(0, 9), Outcome::cutShort);
+    std::string older = support::zstdCompressed(text);
+    older[0] = '\x27';
+    failing("zstd in a format older than RFC 8878", "zstd", older, Outcome::broken);
+    // Found by fuzzing an earlier form of the decoder, which read it as cut short whole and as broken a
+    // byte at a time.
+    failing("zstd, a frame of an older format", "deflate, zstd",
+            std::string("\x25\xB5\x2F\xFD\x04\x58\xBB\x08\x00\x00\x00\xFF\xAB\xDC\x0F\xBF", 16),
+            Outcome::broken);
     failing("zstd, then bytes that are no frame", "zstd",
             support::zstdCompressed(text) + std::string(10, '\0'), Outcome::broken);
 
