@@ -63,7 +63,10 @@ void ResponseHead::addLine(std::string_view line) {
         noteContentLength(value);
     } else if (ascii::equalsIgnoringCase(name, contentEncodingName)) {
         // Several fields are one list, as if joined by commas.
-        contentEncoding_.append(",").append(value);
+        if (!contentEncoding_.empty()) {
+            contentEncoding_ += ',';
+        }
+        contentEncoding_ += ascii::trimmed(value);
     }
 }
 
