@@ -75,18 +75,16 @@ private:
     bool begin(const DecodedPiece& output) {
         const auto first = static_cast<unsigned char>(opening_[0]);
         const auto second = static_cast<unsigned char>(opening_[1]);
-        int windowBits = isZlibHeader(first, second) ? MAX_WBITS : -MAX_WBITS;
-        if (gzip_) {
-            windowBits = 16 + MAX_WBITS;
-            if (first != 0x1F || second != 0x8B) {
-                // Not a member: the body's first bytes must be one; after a member they are ignored.
-                ignoring_ = ended_;
-                return ended_;
-            }
-        } else if (ended_) {
+        const bool opensMember = first == 0x1F && second == 0x8B;
+        if (ended_ && !(gzip_ && opensMember)) {
             ignoring_ = true;
             return true;
         }
+        if (gzip_ && !opensMember) {
+            return false;
+        }
+        const int windowBits =
+            gzip_ ? 16 + MAX_WBITS : (isZlibHeader(first, second) ? MAX_WBITS : -MAX_WBITS);
         if (!initialised_) {
             initialised_ = inflateInit2(&stream_, windowBits) == Z_OK;
         } else if (inflateReset(&stream_) != Z_OK) {
