@@ -455,7 +455,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                0);
         const std::size_t afterRelay16 = document.find("</Relay16>") + std::string_view("</Relay16>").size();
         addRow(
-            "gzip flushed and cut after relay 16",
+            "gzip stopping after a flush behind relay 16",
             replying(encodedAnswer("gzip", support::flushedPrefix(document, afterRelay16, Wrapping::gzip))),
             requestFailed, rows, 0);
         addRow("gzip without its last byte",
@@ -467,7 +467,7 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
         const std::string zstd = support::zstdCompressed(document);
         addRow("zstd without its last byte", replying(encodedAnswer("zstd", zstd.substr(0, zstd.size() - 1))),
                requestFailed, rows, 0);
-        addRow("gzip, chunked, closed after a flush",
+        addRow("gzip, chunked, a stream that stops after a flush",
                replying(responseHead(ok, {"Content-Type: text/xml", "Content-Encoding: gzip",
                                           "Transfer-Encoding: chunked"}) +
                         chunked(support::flushedPrefix(document, afterRelay16, Wrapping::gzip), 97)),
