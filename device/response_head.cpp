@@ -42,10 +42,13 @@ std::optional<std::string> normalisedLength(std::string_view value) {
 } // namespace
 
 void ResponseHead::addLine(std::string_view line) {
-    if (line.starts_with("HTTP/")) {
+    // Only a head's first line is a status line: one inside it is a field line, as libcurl reads it.
+    if ((!started_ || complete_) && line.starts_with("HTTP/")) {
         *this = ResponseHead{};
+        started_ = true;
         return;
     }
+    started_ = true;
     if (complete_) {
         return; // trailers of a chunked body are no part of the head
     }

@@ -16,7 +16,8 @@ namespace device {
 // client undoes itself.
 class ResponseHead {
 public:
-    // One line, with its line ending. A new status line (after a 1xx answer) starts over.
+    // One line, with its line ending. A status line that starts a head (the next one after a 1xx
+    // answer) starts over.
     void addLine(std::string_view line);
 
     // The blank line that ends the head has arrived.
@@ -31,6 +32,7 @@ public:
 private:
     void noteContentLength(std::string_view value);
 
+    bool started_ = false; // a line of this head has come
     bool complete_ = false;
     bool unusableLength_ = false;
     std::optional<std::string> contentLength_; // the first value seen, leading zeros dropped

@@ -66,6 +66,13 @@ void ResponseHeadTest::followsTheHead_data() {
     QTest::newRow("a sign") << QStringList{ok, length("+12"), end} << true << true;
     QTest::newRow("a negative length") << QStringList{ok, length("-1"), end} << true << true;
     QTest::newRow("digits with a space inside") << QStringList{ok, length("1 2"), end} << true << true;
+    // Only a head's first line is its status line; libcurl keeps the lengths of the lines before one
+    // that merely looks like it.
+    QTest::newRow("a status line inside the head does not start it over")
+        << QStringList{ok, length("12"), ok, length("13"), end} << true << true;
+    QTest::newRow("a field line that starts like a status line")
+        << QStringList{ok, length("12"), QStringLiteral("HTTP/1.1: 200 OK\r\n"), length("13"), end} << true
+        << true;
     QTest::newRow("an unusable length of an interim answer is forgotten")
         << QStringList{QStringLiteral("HTTP/1.1 100 Continue\r\n"), length("-1"), end, ok, length("12"), end}
         << true << false;

@@ -321,6 +321,13 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                                           "Content-Length: " + std::to_string(document.size() / 2)}) +
                         document),
                requestFailed, rows, 0);
+        // A field line that starts like a status line does not start the head over: libcurl reads
+        // both lengths.
+        addRow("two Content-Length values that differ, a field like a status line between them",
+               replying(responseHead(ok, {"Content-Type: text/xml", length, "HTTP/1.1: 200 OK",
+                                          "Content-Length: " + std::to_string(document.size() / 2)}) +
+                        document),
+               requestFailed, rows, 0);
         addRow("a Content-Length list of two lengths",
                replying(responseHead(ok, {"Content-Type: text/xml",
                                           "Content-Length: " + std::to_string(document.size() / 2) + ", " +
