@@ -180,7 +180,9 @@ void ScriptPlayer::serve(UniqueFd connection) {
         std::string head;
         const bool complete = readHead(connection, head);
         target = requestTarget(head);
-        record(std::move(head));
+        if (script_.keepRequestHeads) {
+            record(std::move(head));
+        }
         if (!complete) {
             return;
         }

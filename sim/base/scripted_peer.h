@@ -49,6 +49,9 @@ using Step = std::variant<Send, Pause, Reset, Hold, Respond>;
 struct Script {
     bool readRequest = true;
     std::vector<Step> steps;
+    // Off, the heads read are not kept: for a peer that answers very many requests and is never
+    // asked what they were, such as a fuzzer's, whose every kept head would pose as a leak.
+    bool keepRequestHeads = true;
 };
 
 // Plays a script on every connection to a listening socket, one connection at a time (held ones aside),

@@ -61,6 +61,7 @@ private slots:
     void heldConnectionsCloseAfterTheirTime();
     void answersMadeFromTheTarget_data();
     void answersMadeFromTheTarget();
+    void answersWithoutKeepingHeads();
 };
 
 void ScriptedPeerTest::destructorEndsAHeldConnection_data() {
@@ -144,6 +145,29 @@ void ScriptedPeerTest::answersMadeFromTheTarget() {
 
     QCOMPARE(readToEnd(client), std::optional<std::string>("HTTP/1.1 200 OK\r\n\r\n" + target));
     QCOMPARE(peer.requestLines(), std::vector<std::string>{requestLine});
+}
+
+// A peer that keeps no heads still reads each one and answers from its target.
+void ScriptedPeerTest::answersWithoutKeepingHeads() {
+    faults::Script script{true, {sim::Respond{[](std::string_view asked) {
+                              return asked == "/x" ? std::string_view("HTTP/1.1 204 No Content\r\n\r\n")
+                                                   : std::string_view();
+                          }}}};
+    script.keepRequestHeads = false;
+    const faults::ScriptedPeer peer(script);
+    QVERIFY(peer.listening());
+
+    for (int i = 0; i < 3; ++i) {
+        const faults::UniqueFd client =
+            support::connectToLoopback(peer.port(), support::ConnectOptions{5s, 0});
+        QVERIFY(client.valid());
+        const std::string request = "GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        QCOMPARE(::send(client.get(), request.data(), request.size(), MSG_NOSIGNAL),
+                 static_cast<ssize_t>(request.size()));
+        QCOMPARE(readToEnd(client), std::optional<std::string>("HTTP/1.1 204 No Content\r\n\r\n"));
+    }
+    QCOMPARE(peer.connections(), 3);
+    QVERIFY(peer.requestHeads().empty());
 }
 
 QTEST_GUILESS_MAIN(ScriptedPeerTest)
