@@ -101,10 +101,11 @@ std::string compressedZeros(std::size_t count, Wrapping wrapping) {
     return deflater.finish();
 }
 
-std::string brotliCompressed(std::string_view bytes) {
+std::string brotliCompressed(std::string_view bytes, Effort effort) {
     std::string output(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
     std::size_t size = output.size();
-    if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, bytes.size(),
+    const int quality = effort == Effort::best ? BROTLI_MAX_QUALITY : 4;
+    if (BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, bytes.size(),
                               reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
                               reinterpret_cast<std::uint8_t*>(output.data())) == BROTLI_FALSE) {
         throw std::runtime_error("BrotliEncoderCompress failed");
@@ -113,9 +114,10 @@ std::string brotliCompressed(std::string_view bytes) {
     return output;
 }
 
-std::string zstdCompressed(std::string_view bytes) {
+std::string zstdCompressed(std::string_view bytes, Effort effort) {
     std::string output(ZSTD_compressBound(bytes.size()), '\0');
-    const std::size_t size = ZSTD_compress(output.data(), output.size(), bytes.data(), bytes.size(), 19);
+    const std::size_t size = ZSTD_compress(output.data(), output.size(), bytes.data(), bytes.size(),
+                                           effort == Effort::best ? 19 : 3);
     if (ZSTD_isError(size) != 0) {
         throw std::runtime_error("ZSTD_compress failed");
     }

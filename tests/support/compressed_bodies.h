@@ -25,8 +25,13 @@ enum class Wrapping { gzip, zlib, raw };
 // any cap.
 [[nodiscard]] std::string compressedZeros(std::size_t count, Wrapping wrapping);
 
-// The bytes in br (RFC 7932) at its best compression, and in one zstd frame (RFC 8878) at level 19.
-[[nodiscard]] std::string brotliCompressed(std::string_view bytes);
-[[nodiscard]] std::string zstdCompressed(std::string_view bytes);
+// How hard an encoder works: best for the smallest body, quick for the fuzzer's many bodies, which
+// best would make a hundred times slower.
+enum class Effort { best, quick };
+
+// The bytes in br (RFC 7932) at its best compression (quick: quality 4), and in one zstd frame
+// (RFC 8878) at level 19 (quick: 3).
+[[nodiscard]] std::string brotliCompressed(std::string_view bytes, Effort effort = Effort::best);
+[[nodiscard]] std::string zstdCompressed(std::string_view bytes, Effort effort = Effort::best);
 
 } // namespace support
