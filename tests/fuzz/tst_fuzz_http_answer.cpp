@@ -11,9 +11,9 @@
 // empty one and then the body text, send the lines with CRLF and the framing's field, and the body
 // text, repeated as byte 1's low five bits say (at least once), as the document: under the codings the
 // head's Content-Encoding fields name, where all are ones the target applies, and framed. Bit 2 of
-// byte 0 cuts the answer short by byte 3 + 1 bytes; byte 2 + 1 is the chunk size. Seeds start with
-// four printable bytes, so "1A??" is an answer with a Content-Length that is not cut. Bit 3 of byte 0
-// writes each gzip coding as two members.
+// byte 0 cuts the answer short by byte 3 + 1 bytes, bit 3 writes each gzip coding as two members;
+// byte 2 + 1 is the chunk size. Seeds start with four printable bytes, so "1A??" is an answer with a
+// Content-Length that is not cut.
 
 #include "answer_peer.h"
 #include "answer_plan.h"
