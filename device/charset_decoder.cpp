@@ -3,6 +3,7 @@
 
 #include "charset_decoder.h"
 
+#include "charset_big5_private_use.h"
 #include "encoding_labels.h"
 
 #include <QStringDecoder>
@@ -19,19 +20,25 @@ namespace {
 struct IcuName {
     std::string_view standardName;
     const char* icuName;
+    CharsetDecoder::Amendment amendment = CharsetDecoder::Amendment::none;
 };
 
 // Where ICU's converter of the standard's name decodes otherwise than the standard: ICU's EUC-KR lacks
-// the Unified Hangul Code that browsers read under every Korean label. Every other name the table
-// yields opens ICU's converter of that name, in ICU 72 and 76 alike.
+// the Unified Hangul Code that browsers read under every Korean label, its GBK (windows-936) the
+// four-byte forms of gb18030, whose decoder the standard gives every GBK label, its gb18030 the lone
+// 0x80, and its Big5 (windows-950) the Hong Kong characters, which its Big5-HKSCS holds, partly as
+// private-use characters. Every other name the table yields opens ICU's converter of that name, in
+// ICU 72 and 76 alike.
 constexpr std::array icuNames{
     IcuName{"euc-kr", "windows-949"},
+    IcuName{"gbk", "gb18030", CharsetDecoder::Amendment::loneEightyIsEuro},
+    IcuName{"gb18030", "gb18030", CharsetDecoder::Amendment::loneEightyIsEuro},
+    IcuName{"big5", "ibm-1375_P100-2008", CharsetDecoder::Amendment::big5PrivateUse},
 };
 
 // The current Encoding Standard reads these as its replacement encoding, which the table of labels
 // python3-webencodings ships still names by their old names.
 constexpr std::array replacementEncodings{
-    std::string_view("replacement"),
     std::string_view("hz-gb-2312"),
     std::string_view("iso-2022-kr"),
 };
@@ -46,6 +53,19 @@ void substituteReplacementCharacter(const void* /*context*/, UConverterToUnicode
     *error = U_ZERO_ERROR;
     constexpr UChar replacement = 0xFFFD;
     ucnv_cbToUWriteUChars(arguments, &replacement, 1, 0, error);
+}
+
+// The standard's gb18030 decoder reads a lone 0x80 as the euro sign, as windows-936 does; ICU's
+// gb18030 has no such byte.
+void readLoneEightyAsEuro(const void* context, UConverterToUnicodeArgs* arguments, const char* codeUnits,
+                          int32_t length, UConverterCallbackReason reason, UErrorCode* error) {
+    if (reason == UCNV_ILLEGAL && length == 1 && codeUnits[0] == '\x80') {
+        *error = U_ZERO_ERROR;
+        constexpr UChar euro = 0x20AC;
+        ucnv_cbToUWriteUChars(arguments, &euro, 1, 0, error);
+        return;
+    }
+    substituteReplacementCharacter(context, arguments, codeUnits, length, reason, error);
 }
 
 bool isWideUnicodeType(UConverterType type) {
@@ -108,17 +128,20 @@ void CharsetDecoder::ConverterCloser::operator()(UConverter* converter) const no
 CharsetDecoder::CharsetDecoder(Builtin builtin)
     : builtin_(builtin) {}
 
-CharsetDecoder::CharsetDecoder(Converter converter, bool wideUnicode)
+CharsetDecoder::CharsetDecoder(Converter converter, bool wideUnicode, Amendment amendment)
     : converter_(std::move(converter))
-    , wideUnicode_(wideUnicode) {}
+    , wideUnicode_(wideUnicode)
+    , amendment_(amendment) {}
 
-std::optional<CharsetDecoder> CharsetDecoder::openIcu(const char* name) {
+std::optional<CharsetDecoder> CharsetDecoder::openIcu(const char* name, Amendment amendment) {
     UErrorCode error = U_ZERO_ERROR;
     Converter converter(ucnv_open(name, &error));
     if (U_FAILURE(error) || !converter) {
         return std::nullopt;
     }
-    ucnv_setToUCallBack(converter.get(), substituteReplacementCharacter, nullptr, nullptr, nullptr, &error);
+    const UConverterToUCallback onError =
+        amendment == Amendment::loneEightyIsEuro ? readLoneEightyAsEuro : substituteReplacementCharacter;
+    ucnv_setToUCallBack(converter.get(), onError, nullptr, nullptr, nullptr, &error);
     if (U_FAILURE(error)) {
         return std::nullopt;
     }
@@ -130,7 +153,7 @@ std::optional<CharsetDecoder> CharsetDecoder::openIcu(const char* name) {
     if (type == UCNV_UTF16) {
         return openIcu("UTF-16LE");
     }
-    return CharsetDecoder(std::move(converter), isWideUnicodeType(type));
+    return CharsetDecoder(std::move(converter), isWideUnicodeType(type), amendment);
 }
 
 // The one place a name of the standard becomes a decoder: a name the table yields and ICU lacks
@@ -146,9 +169,10 @@ std::optional<CharsetDecoder> CharsetDecoder::forStandardEncoding(std::string_vi
         return CharsetDecoder(Builtin::userDefined);
     }
     const auto* const renamed = std::ranges::find(icuNames, encoding, &IcuName::standardName);
-    const std::string icuName =
-        renamed != icuNames.end() ? std::string(renamed->icuName) : std::string(encoding);
-    return openIcu(icuName.c_str());
+    if (renamed != icuNames.end()) {
+        return openIcu(renamed->icuName, renamed->amendment);
+    }
+    return openIcu(std::string(encoding).c_str());
 }
 
 std::optional<CharsetDecoder> CharsetDecoder::named(std::string_view label) {
@@ -200,6 +224,9 @@ std::optional<QString> CharsetDecoder::decode(std::string_view bytes) {
     }
     text.truncate(written);
     replaceLoneSurrogates(text);
+    if (amendment_ == Amendment::big5PrivateUse) {
+        return big5WithoutPrivateUse(text);
+    }
     return text;
 }
 

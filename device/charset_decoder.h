@@ -17,6 +17,9 @@ namespace device {
 // Malformed and truncated sequences become U+FFFD: decoding itself never fails.
 class CharsetDecoder {
 public:
+    // Where the standard reads bytes otherwise than ICU's converter for the same encoding.
+    enum class Amendment { none, loneEightyIsEuro, big5PrivateUse };
+
     // nullopt when neither the table nor ICU knows the label, or when ICU has no converter for the
     // encoding the table names (ISO-8859-16 in Debian's ICU).
     [[nodiscard]] static std::optional<CharsetDecoder> named(std::string_view label);
@@ -40,13 +43,14 @@ private:
     enum class Builtin { none, utf8, replacement, userDefined };
 
     static std::optional<CharsetDecoder> forStandardEncoding(std::string_view encoding);
-    static std::optional<CharsetDecoder> openIcu(const char* name);
+    static std::optional<CharsetDecoder> openIcu(const char* name, Amendment amendment = Amendment::none);
     explicit CharsetDecoder(Builtin builtin);
-    explicit CharsetDecoder(Converter converter, bool wideUnicode);
+    explicit CharsetDecoder(Converter converter, bool wideUnicode, Amendment amendment);
 
     Builtin builtin_ = Builtin::none;
     Converter converter_; // set when builtin_ is none
     bool wideUnicode_ = false;
+    Amendment amendment_ = Amendment::none;
 };
 
 } // namespace device

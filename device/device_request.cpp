@@ -6,6 +6,7 @@
 #include "body_decoding.h"
 
 #include <optional>
+#include <string_view>
 
 namespace device {
 namespace {
@@ -18,6 +19,29 @@ std::optional<QString> fetchText(const std::string& url, const HttpClient& clien
     return decodeBody(response->body, response->contentType);
 }
 
+// The bytes that cannot reach the module as they are: libcurl refuses control characters, blanks and
+// DEL in a URL, "#" would start a fragment that is never sent, and a server may refuse a second "?"
+// in the target (the simulator's does). "%" and "+" would arrive, but the module reads its query as a
+// form does (%XX as that byte, "+" as a blank). So these go as %XX, to come out as typed; every other
+// byte, "&" and "=" too, goes as it always has.
+constexpr bool travelsEscaped(unsigned char byte) {
+    return byte <= ' ' || byte == 0x7F || byte == '#' || byte == '%' || byte == '+' || byte == '?';
+}
+
+void appendPassword(std::string& url, std::string_view password) {
+    constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    for (const char c : password) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (travelsEscaped(byte)) {
+            url += '%';
+            url += hexDigits[byte >> 4U];
+            url += hexDigits[byte & 0x0FU];
+        } else {
+            url += c;
+        }
+    }
+}
+
 } // namespace
 
 std::string composeUrl(const DeviceSettings& settings, const std::string& param) {
@@ -26,7 +50,7 @@ std::string composeUrl(const DeviceSettings& settings, const std::string& param)
     url += ':';
     url += settings.port;
     url += "/current_state.xml?pw=";
-    url += settings.password;
+    appendPassword(url, settings.password);
     url += '&';
     url += param;
     return url;

@@ -11,7 +11,9 @@
 
 namespace device {
 
-// "http://" address ":" port "/current_state.xml?pw=" password "&" param, nothing trimmed or encoded.
+// "http://" address ":" port "/current_state.xml?pw=" password "&" param, nothing trimmed. Only the
+// password's bytes that could not reach the module as typed are %XX-escaped: controls, blanks, DEL,
+// "#", "%", "+" and "?"; the rest of the password and every other piece go unchanged.
 [[nodiscard]] std::string composeUrl(const DeviceSettings& settings, const std::string& param);
 
 // The panel's one exchange with the module: GET the composed URL, report "Success" or "Error" to

@@ -88,6 +88,9 @@ bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, c
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str()),
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L),
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L),
+        // A name look-up still running at the limit is left to finish on its own thread: by default
+        // the clean-up waits for it, and a dead name server would freeze the window past every limit.
+        curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L),
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http"),
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http"),
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L),

@@ -44,22 +44,27 @@ std::string bytes(const char* data, std::size_t size) {
     return {data, size};
 }
 
-// Every byte from 0x80 to 0xFF.
-std::string highBytes() {
+// Every byte from first to last, and the code points from first to last.
+std::string byteRange(int first, int last) {
     std::string out;
-    for (int b = 0x80; b <= 0xFF; ++b) {
+    for (int b = first; b <= last; ++b) {
         out.push_back(static_cast<char>(b));
     }
     return out;
 }
-// What browsers make of them under an ISO-8859-1 label, which names windows-1252: its own characters
-// from 0x80 to 0x9F (the five bytes it leaves free stay C1 controls), the same code points above.
-std::u32string windows1252HighCodePoints() {
-    std::u32string out = U"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ";
-    for (char32_t c = 0xA0; c <= 0xFF; ++c) {
+std::u32string codePointRange(char32_t first, char32_t last) {
+    std::u32string out;
+    for (char32_t c = first; c <= last; ++c) {
         out.push_back(c);
     }
     return out;
+}
+
+// What browsers make of the bytes 0x80 to 0xFF under an ISO-8859-1 label, which names windows-1252:
+// its own characters from 0x80 to 0x9F (the five bytes it leaves free stay C1 controls), the same code
+// points above.
+std::u32string windows1252HighCodePoints() {
+    return U"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ" + codePointRange(0xA0, 0xFF);
 }
 
 std::string repeatedBytes(const std::string& unit, std::size_t count) {
@@ -141,7 +146,7 @@ void BodyDecodingTest::decodes_data() {
         {"quoted with ; inside an earlier parameter", "\xE2\x82\xAC",
          "text/xml; title=\"a;charset=latin1\"; charset=utf-8", U"€"},
         {"ISO-8859-1", "\xE4", "text/xml; charset=ISO-8859-1", U"ä"},
-        {"ISO-8859-1 every high byte, as windows-1252", highBytes(), "text/xml; charset=iso-8859-1",
+        {"ISO-8859-1 every high byte, as windows-1252", byteRange(0x80, 0xFF), "text/xml; charset=iso-8859-1",
          windows1252HighCodePoints()},
         {"latin1 alias", latin1Kitchen, "text/xml; charset=latin1", U"Küche"},
         {"iso_8859-1 alias", latin1Kitchen, "text/xml; charset=iso_8859-1", U"Küche"},
@@ -185,7 +190,45 @@ void BodyDecodingTest::decodes_data() {
         {"GB2312 names GBK", "\x80\xB1\xC3", "text/xml; charset=GB2312", U"€泵"},
         {"chinese names GBK", "\xB1\xC3", "text/xml; charset=chinese", U"泵"},
         {"gb18030 keeps its four-byte forms", "\x81\x30\x81\x30", "text/xml; charset=gb18030", U"\u0080"},
+        // GBK is read with the gb18030 decoder: its four-byte forms, A2 E3 as the euro sign and a lone 0x80
+        // as one too.
+        {"GBK reads four-byte forms", "\x81\x30\x8A\x31", "text/xml; charset=GBK", U"ä"},
+        {"GB2312 reads four-byte forms", "\x81\x30\x8A\x31\x81\x30\x81\x30", "text/xml; charset=GB2312",
+         U"ä\u0080"},
+        {"x-gbk reads a four-byte form outside the BMP", "\x90\x30\x81\x30", "text/xml; charset=x-gbk",
+         U"\U00010000"},
+        {"csgb2312 reads A2 E3 as the euro sign", "\xA2\xE3", "text/xml; charset=csgb2312", U"€"},
+        {"iso-ir-58 reads a lone 0x80 as the euro sign",
+         "a\x80"
+         "b",
+         "text/xml; charset=iso-ir-58", U"a€b"},
+        {"gb18030 reads a lone 0x80 as the euro sign", "\x80\xB1\xC3", "text/xml; charset=gb18030", U"€泵"},
+        {"0x80 after a cut-off four-byte form is the euro sign", "\x81\x30\x80",
+         "text/xml; charset=gb_2312-80", U"\uFFFD0€"},
+        {"0x80 as a second byte is no euro sign", "\x81\x80", "text/xml; charset=gb_2312", U"亐"},
+        {"gbk, byte 0xFF",
+         "\xFF"
+         "a",
+         "text/xml; charset=gbk", U"\uFFFDa"},
+        {"csiso58gb231280 reads a plain GBK pair", "\xB1\xC3\x81\x40", "text/xml; charset=csiso58gb231280",
+         U"泵丂"},
         {"x-x-big5 names Big5", "\xA4\x40", "text/xml; charset=x-x-big5", U"一"},
+        // Big5 includes the Hong Kong characters, none of them private-use.
+        {"Big5 reads 88 62 as two characters", "\x88\x62", "text/xml; charset=big5", U"\u00CA\u0304"},
+        {"big5-hkscs reads 88 64 as two characters", "\x88\x64", "text/xml; charset=big5-hkscs",
+         U"\u00CA\u030C"},
+        {"cn-big5 reads 88 A3 and 88 A5 as two characters each", "\x88\xA3\x88\xA5",
+         "text/xml; charset=cn-big5", U"\u00EA\u0304\u00EA\u030C"},
+        {"csbig5 reads a Hong Kong character of extension A", "\x87\x40", "text/xml; charset=csbig5", U"䏰"},
+        {"x-x-big5 reads a Hong Kong character outside the BMP", "\x87\x45", "text/xml; charset=x-x-big5",
+         U"\U00027267"},
+        {"Big5 reads Hong Kong characters Unicode encoded late", "\x88\x40\x88\xA9\x8C\x43",
+         "text/xml; charset=big5", U"㇀⏚龦"},
+        {"Big5 code the standard leaves unassigned", "\x81\xA1", "text/xml; charset=big5", U"\uFFFD"},
+        {"Big5 reads the ETEN extension", "\xC6\xA1\xF9\xFE", "text/xml; charset=big5", U"①￭"},
+        {"Big5 plain pairs", "\xA4\x40\xA4\xA1", "text/xml; charset=big5", U"一丑"},
+        {"Big5 lone 0x80", "a\x80", "text/xml; charset=big5", U"a\uFFFD"},
+        {"Big5 cut off after a first byte", "a\xA4", "text/xml; charset=big5", U"a\uFFFD"},
         {"x-euc-jp names EUC-JP", "\xA4\xA2", "text/xml; charset=x-euc-jp", U"あ"},
         {"csiso2022jp names ISO-2022-JP", "a\x1B$B$\"\x1B(Bb", "text/xml; charset=csiso2022jp", U"aあb"},
         {"windows-31j names Shift_JIS", "\x82\xA0\x83\x40", "text/xml; charset=windows-31j", U"あァ"},
@@ -219,15 +262,23 @@ void BodyDecodingTest::decodes_data() {
         {"unicode-1-1-utf-8 names UTF-8", "\xE2\x82\xAC", "text/xml; charset=unicode-1-1-utf-8", U"€"},
         {"utf-16le", bytes("\xAC\x20", 2), "text/xml; charset=utf-16le", U"€"},
         {"x-user-defined", "a\x80\xFF", "text/xml; charset=x-user-defined", U"a\uF780\uF7FF"},
+        {"x-user-defined keeps every byte below 0x80", byteRange(0x00, 0x7F),
+         "text/xml; charset=x-user-defined", codePointRange(0x00, 0x7F)},
         {"iso-2022-kr is the replacement encoding", "\x1B$)Cabc", "text/xml; charset=iso-2022-kr", U"\uFFFD"},
         {"csiso2022kr is the replacement encoding", "abc", "text/xml; charset=csiso2022kr", U"\uFFFD"},
         {"hz-gb-2312 is the replacement encoding", "a~{<V~}b", "text/xml; charset=hz-gb-2312", U"\uFFFD"},
         {"empty body in the replacement encoding", "", "text/xml; charset=hz-gb-2312", U""},
+        {"replacement names an encoding but is no label of it", "abc", "text/xml; charset=replacement",
+         failure},
         {"ISO-8859-16, which ICU has no table for", "\xA1", "text/xml; charset=iso-8859-16", failure},
         // Compared as the standard compares labels: ASCII whitespace trimmed, ASCII letters without case.
         {"label with ASCII whitespace around it", "\x80", "text/xml; charset=\" \t\n\f\rLaTiN1 \"", U"€"},
         {"no-break space is no ASCII whitespace: ICU's latin1, not the table's", "\x80",
          "text/xml; charset=\"latin1\xC2\xA0\"", U"\u0080"},
+        {"vertical tab is no ASCII whitespace: ICU's latin1, not the table's", "\x80",
+         "text/xml; charset=\"\vlatin1\"", U"\u0080"},
+        {"utf only begins labels of the table", "ab", "text/xml; charset=utf", failure},
+        {"latin only begins labels of the table", "\x80", "text/xml; charset=latin", failure},
         {"label with a Kelvin sign for its k", "\xC1", "text/xml; charset=\"\xE2\x84\xAAoi8-r\"", failure},
         {"label with a NUL after it", "\x80", bytes("text/xml; charset=\"latin1\0\"", 27), failure},
         // A label the table does not hold is still read under ICU's names.
@@ -235,6 +286,13 @@ void BodyDecodingTest::decodes_data() {
         {"UTF-32BE, which only ICU knows", bytes("\0\0\0a\0\x01\xF6\x0C", 8), "text/xml; charset=UTF-32BE",
          U"a😌"},
         {"ibm-819, which only ICU knows, as ICU reads it", "\x80", "text/xml; charset=ibm-819", U"\u0080"},
+        // UTF-16 without a byte-order mark is little-endian under ICU's names for it too, as utf-16 is.
+        {"ucs-2, which only ICU knows, is little-endian", bytes("a\0\xAC\x20", 4), "text/xml; charset=ucs-2",
+         U"a€"},
+        {"unicode, which only ICU knows, is little-endian", bytes("a\0\xAC\x20", 4),
+         "text/xml; charset=unicode", U"a€"},
+        {"utf16, which only ICU knows, is little-endian", bytes("a\0\xAC\x20", 4), "text/xml; charset=UTF16",
+         U"a€"},
 
         // 3. The encoding of an XML declaration at the very start.
         {"XML declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a>\xFC</a>", "application/xml",

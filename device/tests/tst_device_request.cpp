@@ -90,6 +90,8 @@ private slots:
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void switchesRelay();
+    void typedPasswordSwitchesRelay_data();
+    void typedPasswordSwitchesRelay();
     void errorStatusBodyIsSuccess_data();
     void errorStatusBodyIsSuccess();
     void decodesBodyByContentType_data();
@@ -129,8 +131,8 @@ void DeviceRequestTest::defaultLimits() {
 }
 
 // The target as the simulator saw it. What libcurl makes of characters outside a plain query value is
-// part of what is checked: it sends "&", "=", "%", quotes and non-ASCII bytes unchanged, and treats
-// "#" as the start of a fragment, which it drops together with everything after it.
+// part of what is checked: it sends "&", "=", quotes and non-ASCII bytes unchanged, and the password's
+// "#", "%", "+", "?", blanks and control characters arrive as the %XX the panel made of them.
 void DeviceRequestTest::requestTarget_data() {
     QTest::addColumn<std::string>("pw");
     QTest::addColumn<std::string>("param");
@@ -146,14 +148,25 @@ void DeviceRequestTest::requestTarget_data() {
     QTest::newRow("password with & and =")
         << std::string("a&b=c") << std::string("Relay3=1") << "/current_state.xml?pw=a&b=c&Relay3=1";
     QTest::newRow("password with percent signs")
-        << std::string("%41%zz") << std::string() << "/current_state.xml?pw=%41%zz&";
+        << std::string("%41%zz") << std::string() << "/current_state.xml?pw=%2541%25zz&";
     QTest::newRow("password with other punctuation")
         << std::string("a\"<>\\^`{|}'") << std::string() << "/current_state.xml?pw=a\"<>\\^`{|}'&";
     QTest::newRow("non-ASCII password sent as its UTF-8 bytes")
         << std::string("p\xC3\xA4\xE2\x82\xAC") << std::string("Relay2=1")
         << QString::fromUtf8("/current_state.xml?pw=pä€&Relay2=1");
-    QTest::newRow("# in the password cuts off the rest")
-        << std::string("ab#cd") << std::string("Relay12=1") << "/current_state.xml?pw=ab";
+    QTest::newRow("# in the password escaped, the command after it kept")
+        << std::string("ab#cd") << std::string("Relay12=1") << "/current_state.xml?pw=ab%23cd&Relay12=1";
+    QTest::newRow("? in the password escaped")
+        << std::string("a?b") << std::string() << "/current_state.xml?pw=a%3Fb&";
+    QTest::newRow("+ in the password escaped")
+        << std::string("a+b") << std::string() << "/current_state.xml?pw=a%2Bb&";
+    QTest::newRow("blank in the password escaped")
+        << std::string("pa55 word") << std::string() << "/current_state.xml?pw=pa55%20word&";
+    QTest::newRow("trailing blank in the password escaped")
+        << std::string("pa55word ") << std::string() << "/current_state.xml?pw=pa55word%20&";
+    QTest::newRow("tab, CR and LF in the password escaped")
+        << std::string("a\tb\r\nX-Injected: 1") << std::string()
+        << "/current_state.xml?pw=a%09b%0D%0AX-Injected:%201&";
 }
 
 void DeviceRequestTest::requestTarget() {
@@ -180,12 +193,6 @@ void DeviceRequestTest::refusedBeforeSending_data() {
 
     QTest::newRow("empty address") << std::string() << std::string("SIM") << password;
     QTest::newRow("port not a number") << std::string("127.0.0.1") << std::string("63a") << password;
-    QTest::newRow("blank in the password")
-        << std::string("127.0.0.1") << std::string("SIM") << std::string("pa55 word");
-    QTest::newRow("trailing blank in the password")
-        << std::string("127.0.0.1") << std::string("SIM") << std::string("pa55word ");
-    QTest::newRow("tab in the password")
-        << std::string("127.0.0.1") << std::string("SIM") << std::string("a\tb");
     QTest::newRow("blank around the address") << std::string(" 127.0.0.1") << std::string("SIM") << password;
 }
 
@@ -230,6 +237,43 @@ void DeviceRequestTest::switchesRelay() {
     QCOMPARE(relayIn(on.text, 12).state, std::optional<std::int16_t>(1));
     QCOMPARE(relayIn(off.text, 12).state, std::optional<std::int16_t>(0));
     QCOMPARE(relayIn(on.text, 16).state, std::optional<std::int16_t>(0));
+}
+
+// The simulator started with a password, the same password typed: the module reads exactly what was
+// typed and switches the relay. "&" still ends the pw value, as it always has.
+void DeviceRequestTest::typedPasswordSwitchesRelay_data() {
+    QTest::addColumn<std::string>("pw");
+    QTest::addColumn<bool>("switches");
+
+    QTest::newRow("#") << std::string("#") << true;
+    QTest::newRow("# inside") << std::string("ab#cd") << true;
+    QTest::newRow("% before letters") << std::string("50%off") << true;
+    QTest::newRow("% before hex digits") << std::string("%23%41") << true;
+    QTest::newRow("+") << std::string("a+b") << true;
+    QTest::newRow("blanks around and inside") << std::string(" two words ") << true;
+    QTest::newRow("tab") << std::string("a\tb") << true;
+    QTest::newRow("=, ?, /, @ and quotes") << std::string("a=b?c/d@e\"f'") << true;
+    QTest::newRow("non-ASCII") << std::string("K\xC3\xBC"
+                                              "che\xE2\x82\xAC")
+                               << true;
+    QTest::newRow("& ends the value") << std::string("a&b") << false;
+}
+
+void DeviceRequestTest::typedPasswordSwitchesRelay() {
+    QFETCH(std::string, pw);
+    QFETCH(bool, switches);
+
+    SimProcess sim({QStringLiteral("--password"), QString::fromStdString(pw)});
+    VERIFY_STARTED(sim);
+
+    const Exchange on = request(settingsFor(sim, pw), "Relay5=1");
+
+    QCOMPARE(on.statusWrites, QStringList{QStringLiteral("Success")});
+    QCOMPARE(relayIn(on.text, 5).state, switches ? std::optional<std::int16_t>(1) : std::nullopt);
+    if (switches) {
+        const Exchange after = request(settingsFor(sim, pw), "");
+        QCOMPARE(relayIn(after.text, 5).state, std::optional<std::int16_t>(1));
+    }
 }
 
 // The HTTP status is never looked at: an error page is an answer like any other.

@@ -4,7 +4,10 @@
 #include "no_name_lookup.h"
 
 #include <cctype>
+#include <condition_variable>
+#include <cstdint>
 #include <dlfcn.h>
+#include <mutex>
 #include <netdb.h>
 #include <string_view>
 
@@ -30,6 +33,31 @@ bool isLocalhost(std::string_view name) {
     return true;
 }
 
+struct Stall {
+    std::mutex mutex;
+    std::condition_variable released;
+    std::uint64_t releases = 0;
+    faults::StalledLookUps counts;
+};
+
+// Never destroyed: a resolver thread the client left behind may still wait on it while the program ends.
+Stall& stall() {
+    static Stall* const shared = new Stall;
+    return *shared;
+}
+
+int stallThenFail() {
+    Stall& state = stall();
+    std::unique_lock lock(state.mutex);
+    const std::uint64_t releasesBefore = state.releases;
+    ++state.counts.begun;
+    ++state.counts.waiting;
+    state.released.wait_for(lock, faults::stalledLookUpLimit,
+                            [&] { return state.releases != releasesBefore; });
+    --state.counts.waiting;
+    return EAI_NONAME;
+}
+
 } // namespace
 
 // Defined in the program, so it comes before the C library's for libcurl's resolver thread too. A field
@@ -46,6 +74,9 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
         numericOnly = *hints;
     }
     numericOnly.ai_flags |= AI_NUMERICHOST;
+    if (node != nullptr && node == faults::stalledName) {
+        return stallThenFail();
+    }
     if (node != nullptr && isLocalhost(node)) {
         node = "127.0.0.1";
     }
@@ -57,6 +88,21 @@ namespace faults {
 bool nameLookupGuarded() {
     const auto* inUse = reinterpret_cast<void*>(dlsym(RTLD_DEFAULT, "getaddrinfo"));
     return inUse != nullptr && inUse == reinterpret_cast<void*>(&::getaddrinfo) && systemLookUp() != nullptr;
+}
+
+StalledLookUps stalledLookUps() {
+    Stall& state = stall();
+    const std::lock_guard lock(state.mutex);
+    return state.counts;
+}
+
+void releaseStalledLookUps() {
+    Stall& state = stall();
+    {
+        const std::lock_guard lock(state.mutex);
+        ++state.releases;
+    }
+    state.released.notify_all();
 }
 
 } // namespace faults

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 // SPDX-License-Identifier: MIT
 
-// The three settings fields as hostile input. The URL is composed from them unchanged, so whatever
-// they hold, the request that reaches the module (if any) must be the one that URL means, the status
-// must be one of the two words, and the client must stay with HTTP: no field can make it read a file,
-// switch scheme or follow a redirect.
+// The three settings fields as hostile input. The URL is composed from them unchanged but for the
+// password's few escaped bytes, so whatever they hold, the request that reaches the module (if any)
+// must be the one that URL means, the status must be one of the two words, and the client must stay
+// with HTTP: no field can make it read a file, switch scheme or follow a redirect.
 //
 // Only 127.0.0.1 is ever reached: every value either keeps the authority at 127.0.0.1 or localhost, or
 // makes a URL that libcurl refuses or a host name that cannot resolve; no_name_lookup.cpp makes sure no
@@ -289,9 +289,10 @@ void BadFieldsTest::fieldValue_data() {
                 basicAuthorization("127.0.0.1:1"));
     addFieldRow("port with @ and no host after it", Field::port, port + "@", none);
 
-    // The password field, sent in the query as typed; libcurl refuses blanks and control characters.
+    // The password field, sent in the query as typed but for the bytes that travel as %XX: blanks,
+    // control characters and DEL (which libcurl refuses), "#", "%", "+" and "?".
     addFieldRow("password empty", Field::password, "", "/current_state.xml?pw=&");
-    addFieldRow("password blank", Field::password, " ", none);
+    addFieldRow("password blank", Field::password, " ", "/current_state.xml?pw=%20&");
     {
         const std::string value(100000, 'p');
         addFieldRow("password 100,000 characters", Field::password, value,
@@ -303,16 +304,19 @@ void BadFieldsTest::fieldValue_data() {
                 "/current_state.xml?pw=K\xC3\xBC"
                 "che\xE2\x82\xAC&");
     addFieldRow("password a byte that is not UTF-8", Field::password, "\xFF", "/current_state.xml?pw=\xFF&");
-    addFieldRow("password with CR LF", Field::password, "pw\r\nX-Injected: 1", none);
-    addFieldRow("password with a control character", Field::password, "p\x01w", none);
-    addFieldRow("password with DEL", Field::password, "p\x7fw", none);
-    addFieldRow("password with NUL", Field::password, std::string("p\0w", 3), none);
-    addFieldRow("password with %", Field::password, "%", "/current_state.xml?pw=%&");
-    addFieldRow("password with %00", Field::password, "%00", "/current_state.xml?pw=%00&");
+    addFieldRow("password with CR LF", Field::password, "pw\r\nX-Injected: 1",
+                "/current_state.xml?pw=pw%0D%0AX-Injected:%201&");
+    addFieldRow("password with a control character", Field::password, "p\x01w",
+                "/current_state.xml?pw=p%01w&");
+    addFieldRow("password with DEL", Field::password, "p\x7fw", "/current_state.xml?pw=p%7Fw&");
+    addFieldRow("password with NUL", Field::password, std::string("p\0w", 3), "/current_state.xml?pw=p%00w&");
+    addFieldRow("password with %", Field::password, "%", "/current_state.xml?pw=%25&");
+    addFieldRow("password with %00", Field::password, "%00", "/current_state.xml?pw=%2500&");
+    addFieldRow("password with +", Field::password, "+", "/current_state.xml?pw=%2B&");
     addFieldRow("password with &", Field::password, "a&Relay1=1", "/current_state.xml?pw=a&Relay1=1&");
     addFieldRow("password with =", Field::password, "=", "/current_state.xml?pw==&");
-    addFieldRow("password with # cuts the rest off", Field::password, "a#b", "/current_state.xml?pw=a");
-    addFieldRow("password with ?", Field::password, "?", "/current_state.xml?pw=?&");
+    addFieldRow("password with # keeps the rest", Field::password, "a#b", "/current_state.xml?pw=a%23b&");
+    addFieldRow("password with ?", Field::password, "?", "/current_state.xml?pw=%3F&");
     addFieldRow("password with /", Field::password, "/../x", "/current_state.xml?pw=/../x&");
     addFieldRow("password with @ stays in the query", Field::password, "x@127.0.0.2",
                 "/current_state.xml?pw=x@127.0.0.2&");
