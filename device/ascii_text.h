@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <string_view>
 
 // Header texts are ASCII by protocol: letter case and blanks are compared and trimmed the ASCII way,
@@ -43,6 +44,20 @@ template <typename IsSpace> constexpr std::string_view trimmedOf(std::string_vie
 
 constexpr std::string_view trimmed(std::string_view text) {
     return trimmedOf(text, isBlank);
+}
+
+// Calls `element` with each element of a header's comma-separated list, trimmed. A list may hold empty
+// elements; they say nothing and are skipped.
+template <typename Element> constexpr void forEachListElement(std::string_view list, Element element) {
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view item = trimmed(list.substr(start, comma - start));
+        if (!item.empty()) {
+            element(item);
+        }
+        start = comma + 1;
+    }
 }
 
 } // namespace device::ascii

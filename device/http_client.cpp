@@ -3,6 +3,7 @@
 
 #include "http_client.h"
 
+#include "content_decoding.h"
 #include "response_head.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <curl/curl.h>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace device {
@@ -27,46 +29,48 @@ struct EasyHandleDeleter {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyHandleDeleter>;
 
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+// The answer as it arrives: its head line by line, then its body decoded block by block, by the
+// codings the head names.
+struct Answer {
+    explicit Answer(std::size_t bodyLimit)
+        : maxBodyBytes(bodyLimit) {}
 
-// libcurl undoes a Content-Encoding only when it is set to offer one. A server set to send its
-// precompressed files always compresses unasked, so the client decodes all that libcurl knows but
-// keeps the offer off the wire with an empty entry: the request stays the module's plain GET.
-HeaderList withoutAcceptEncoding() {
-    return HeaderList(curl_slist_append(nullptr, "Accept-Encoding:"));
-}
-
-struct BodySink {
-    std::string body;
-    std::size_t maxBytes = 0;
-};
-
-// The size cap lives here because CURLOPT_MAXFILESIZE lets a body of unknown length through and counts
-// the bytes on the wire; this callback sees them decoded, a block at a time, so a small compressed
-// answer that unpacks past the cap stops as soon as it passes it. Returning less than was offered
-// aborts the transfer with CURLE_WRITE_ERROR.
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* userData) {
-    auto& sink = *static_cast<BodySink*>(userData);
-    const std::size_t bytes = size * count;
-    if (bytes > sink.maxBytes - sink.body.size()) {
-        return 0;
+    ContentDecoding& body() {
+        if (!decoding) {
+            decoding.emplace(head.contentEncoding(), maxBodyBytes);
+        }
+        return *decoding;
     }
+
+    std::size_t maxBodyBytes;
+    ResponseHead head;
+    std::optional<ContentDecoding> decoding; // made once the head is in
+};
+
+// libcurl's own decoding cannot tell a stream that ended from one cut short, so it is off and the
+// client undoes the codings itself. The size cap lives here too, because CURLOPT_MAXFILESIZE lets a
+// body of unknown length through and counts the bytes on the wire: the decoding counts them decoded,
+// a block at a time, so a small compressed answer that unpacks past the cap stops as soon as it
+// passes it. Returning less than was offered aborts the transfer with CURLE_WRITE_ERROR.
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* userData) {
+    auto& answer = *static_cast<Answer*>(userData);
+    const std::size_t bytes = size * count;
     try {
-        sink.body.append(data, bytes);
+        return answer.body().add(std::string_view(data, bytes)) ? bytes : 0;
     } catch (...) {
         return 0; // no exception may cross libcurl
     }
-    return bytes;
 }
 
 // Returning less than was offered stops the transfer at once: with lengths that disagree, waiting for
 // the longer one would only run into the time-out.
 std::size_t noteHeaderLine(char* data, std::size_t size, std::size_t count, void* userData) {
-    auto& head = *static_cast<ResponseHead*>(userData);
-    head.addLine(std::string_view(data, size * count));
+    auto& head = static_cast<Answer*>(userData)->head;
+    try {
+        head.addLine(std::string_view(data, size * count));
+    } catch (...) {
+        return 0; // no exception may cross libcurl
+    }
     return head.unusableLength() ? 0 : size * count;
 }
 
@@ -78,8 +82,7 @@ long clampedMilliseconds(std::chrono::milliseconds value) {
 }
 
 // Every option must take, or the request is not made the way we intend.
-bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, curl_slist* headers,
-               BodySink& sink, ResponseHead& head) {
+bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, Answer& answer) {
     // libcurl reads the URL as a C string: whatever follows a NUL would silently not be sent.
     if (url.find('\0') != std::string::npos) {
         return false;
@@ -98,13 +101,13 @@ bool configure(CURL* handle, const std::string& url, const HttpLimits& limits, c
         curl_easy_setopt(handle, CURLOPT_PROXY, ""),
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, clampedMilliseconds(limits.connectTimeout)),
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, clampedMilliseconds(limits.totalTimeout)),
-        // "" is every coding this libcurl was built to decode; an unknown one fails the transfer.
-        curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, ""),
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers),
+        // The body comes as it was sent; appendBody decodes it. With no CURLOPT_ACCEPT_ENCODING the
+        // request offers no coding: it stays the module's plain GET.
+        curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L),
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody),
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink),
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer),
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, noteHeaderLine),
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &head),
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &answer),
     };
     return std::ranges::all_of(results, [](CURLcode code) { return code == CURLE_OK; });
 }
@@ -117,7 +120,7 @@ HttpClient::HttpClient(const HttpLimits& limits, HandleObserver* observer)
 
 std::optional<HttpResponse> HttpClient::get(const std::string& url) const {
     // Made first, so that it outlives the handle that points at it.
-    const HeaderList headers = withoutAcceptEncoding();
+    Answer answer(limits_.maxBodyBytes);
     EasyHandle handle(curl_easy_init(), EasyHandleDeleter{observer_});
     if (!handle) {
         return std::nullopt;
@@ -126,13 +129,11 @@ std::optional<HttpResponse> HttpClient::get(const std::string& url) const {
         observer_->handleCreated();
     }
 
-    BodySink sink;
-    sink.maxBytes = limits_.maxBodyBytes;
-    ResponseHead head;
-    if (!headers || !configure(handle.get(), url, limits_, headers.get(), sink, head)) {
+    if (!configure(handle.get(), url, limits_, answer)) {
         return std::nullopt;
     }
-    if (curl_easy_perform(handle.get()) != CURLE_OK || !head.complete() || head.unusableLength()) {
+    if (curl_easy_perform(handle.get()) != CURLE_OK || !answer.head.complete() ||
+        answer.head.unusableLength() || !answer.body().complete()) {
         return std::nullopt;
     }
 
@@ -142,7 +143,7 @@ std::optional<HttpResponse> HttpClient::get(const std::string& url) const {
         contentType != nullptr) {
         response.contentType = contentType;
     }
-    response.body = std::move(sink.body);
+    response.body = answer.body().takeBody();
     return response;
 }
 

@@ -40,14 +40,15 @@ protected:
 
 // A blocking HTTP GET over libcurl's easy interface: one fresh handle per call, released on every path.
 // Speaks plain HTTP only, follows no redirects, sends no headers or credentials of its own, and ignores
-// the response status. Decodes a body the server compressed unasked (gzip and deflate, and br and zstd
-// where libcurl was built with them).
+// the response status. Undoes the codings of a body the server compressed unasked (gzip, deflate, br,
+// zstd, and chains of them: ContentDecoding), and takes a stream that did not reach its end for a
+// broken one, never for a shorter document.
 class HttpClient {
 public:
     explicit HttpClient(const HttpLimits& limits = {}, HandleObserver* observer = nullptr);
 
     // nullopt when the URL is refused, the peer cannot be reached, the exchange fails or times out,
-    // the body's coding is unknown or broken, or the decoded body exceeds the size limit.
+    // the body's coding is unknown, broken or cut short, or the decoded body exceeds the size limit.
     [[nodiscard]] std::optional<HttpResponse> get(const std::string& url) const;
 
 private:

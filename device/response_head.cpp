@@ -11,6 +11,7 @@ namespace device {
 namespace {
 
 constexpr std::string_view contentLengthName = "content-length";
+constexpr std::string_view contentEncodingName = "content-encoding";
 
 std::string_view withoutLineEnd(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
@@ -53,27 +54,31 @@ void ResponseHead::addLine(std::string_view line) {
         return;
     }
     const auto colon = line.find(':');
-    if (colon != std::string_view::npos &&
-        ascii::equalsIgnoringCase(line.substr(0, colon), contentLengthName)) {
-        noteContentLength(withoutLineEnd(line.substr(colon + 1)));
+    if (colon == std::string_view::npos) {
+        return;
+    }
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = withoutLineEnd(line.substr(colon + 1));
+    if (ascii::equalsIgnoringCase(name, contentLengthName)) {
+        noteContentLength(value);
+    } else if (ascii::equalsIgnoringCase(name, contentEncodingName)) {
+        // Several fields are one list, as if joined by commas.
+        if (!contentEncoding_.empty()) {
+            contentEncoding_ += ',';
+        }
+        contentEncoding_ += ascii::trimmed(value);
     }
 }
 
 void ResponseHead::noteContentLength(std::string_view value) {
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        const auto comma = std::min(value.find(',', start), value.size());
-        const std::string_view element = ascii::trimmed(value.substr(start, comma - start));
+    ascii::forEachListElement(value, [this](std::string_view element) {
         std::optional<std::string> length = normalisedLength(element);
-        if (element.empty()) {
-            // A list may hold empty elements; they say nothing.
-        } else if (length && !contentLength_) {
+        if (length && !contentLength_) {
             contentLength_ = std::move(length);
         } else if (!length || *contentLength_ != *length) {
             unusableLength_ = true;
         }
-        start = comma + 1;
-    }
+    });
 }
 
 } // namespace device

@@ -3,29 +3,32 @@
 
 #include "console_log.h"
 
+#include "relay_command.h"
+
 #include <cstdio>
 
 namespace sim {
 
-std::string maskPassword(std::string_view target) {
-    const auto query = target.find('?');
-    if (query == std::string_view::npos) {
-        return std::string(target);
-    }
-    std::string masked(target.substr(0, query + 1));
-    std::string_view rest = target.substr(query + 1);
-    constexpr std::string_view key = "pw=";
-    while (true) {
-        const auto amp = rest.find('&');
-        const std::string_view field = rest.substr(0, amp);
-        masked += field.starts_with(key) ? std::string(key) + "***" : std::string(field);
-        if (amp == std::string_view::npos) {
-            break;
+std::string maskPassword(std::string_view target, const std::vector<QueryField>& fields) {
+    const auto offset = [target](std::string_view part) {
+        return static_cast<std::size_t>(part.data() - target.data());
+    };
+    std::string masked;
+    std::size_t copied = 0; // how much of target is in masked, as it came or masked
+    bool inPassword = false;
+    for (const QueryField& field : fields) {
+        const bool isPassword = field.key == "pw";
+        if (isPassword && field.text.find('=') != std::string_view::npos) {
+            masked.append(target.substr(copied, offset(field.valueText) - copied)).append("***");
+            inPassword = true;
+        } else if (!inPassword || isPassword || parseRelayCommand(field.key, "0")) {
+            inPassword = false;
+            continue;
         }
-        masked += '&';
-        rest = rest.substr(amp + 1);
+        // Up to the field's end, so that a field the password goes on in is left out with its "&".
+        copied = offset(field.text) + field.text.size();
     }
-    return masked;
+    return masked.append(target.substr(copied));
 }
 
 std::string clientText(std::string_view address, int port) {

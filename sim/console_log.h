@@ -3,14 +3,19 @@
 
 #pragma once
 
+#include "query.h"
+
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sim {
 
-// The request target with the pw query value replaced by "***", so the log never shows the password.
-[[nodiscard]] std::string maskPassword(std::string_view target);
+// The request target with "***" for every value the password check reads (a field whose key decodes to
+// "pw") and for the fields after it up to the next one the simulator reads (pw or a relay's command):
+// sent as typed, a password holding "&" goes on in them. fields are target's, from parseQuery.
+[[nodiscard]] std::string maskPassword(std::string_view target, const std::vector<QueryField>& fields);
 
 // How a log line names a client: "ADDRESS:PORT" as the server saw its peer.
 [[nodiscard]] std::string clientText(std::string_view address, int port);

@@ -3,6 +3,8 @@
 
 #include "module_server.h"
 
+#include "connection_sweep.h"
+#include "connection_threads.h"
 #include "html_page.h"
 #include "query.h"
 #include "relay_command.h"
@@ -27,8 +29,9 @@ ModuleServer::ModuleServer(ServerSettings settings, RelayBank& relays, ConsoleLo
     : settings_(std::move(settings))
     , relays_(relays)
     , log_(log) {
-    // A client that connects and says nothing must not hold up shutdown for long.
+    // A client that connects and says nothing gives its connection's thread back soon.
     server_.set_read_timeout(std::chrono::seconds(2));
+    server_.new_task_queue = [] { return new ConnectionThreads; };
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         if (mayCarryBody(request.method)) {
             return httplib::Server::HandlerResponse::Unhandled;
@@ -47,6 +50,7 @@ ModuleServer::ModuleServer(ServerSettings settings, RelayBank& relays, ConsoleLo
 }
 
 void ModuleServer::adopt(UniqueFd listening) {
+    port_ = boundPort(listening.get());
     server_.adopt(std::move(listening));
 }
 
@@ -64,11 +68,16 @@ void ModuleServer::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     server_.stop();
+    // httplib waits for every connection's thread before run() returns, and one may be waiting on a
+    // client that sends its request a byte at a time, or nothing at all.
+    shutDownConnections(port_);
 }
 
 void ModuleServer::answer(const httplib::Request& request, httplib::Response& response) {
+    // One reading of the query, for the password check and for the log's mask alike.
+    const std::vector<QueryField> query = parseQuery(request.target);
     log_.line(clientText(request.remote_addr, request.remote_port) + " " + request.method + " " +
-              (settings_.logSecrets ? request.target : maskPassword(request.target)));
+              (settings_.logSecrets ? request.target : maskPassword(request.target, query)));
     if (settings_.delay.count() > 0) {
         stopSignal_.waitFor(settings_.delay);
     }
@@ -88,19 +97,18 @@ void ModuleServer::answer(const httplib::Request& request, httplib::Response& re
         response.set_content(htmlPage("404 Not Found"), htmlContentType);
         return;
     }
-    answerStateQuery(request, response);
+    answerStateQuery(query, response);
 }
 
-void ModuleServer::answerStateQuery(const httplib::Request& request, httplib::Response& response) {
-    const std::vector<QueryField> query = parseQuery(request.target);
+void ModuleServer::answerStateQuery(const std::vector<QueryField>& query, httplib::Response& response) {
     if (queryValue(query, "pw") != settings_.password) {
         response.status = 401;
         response.set_content(htmlPage("401 Unauthorized"), htmlContentType);
         return;
     }
     std::vector<RelayCommand> commands;
-    for (const auto& [key, value] : query) {
-        if (const auto command = parseRelayCommand(key, value)) {
+    for (const QueryField& field : query) {
+        if (const auto command = parseRelayCommand(field.key, field.value)) {
             commands.push_back(*command);
         }
     }

@@ -7,13 +7,16 @@
 #include "base/loopback_socket.h"
 #include "console_log.h"
 #include "document_encoding.h"
+#include "query.h"
 #include "relay_bank.h"
 #include "stop_signal.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -51,13 +54,14 @@ public:
 
 private:
     void answer(const httplib::Request& request, httplib::Response& response);
-    void answerStateQuery(const httplib::Request& request, httplib::Response& response);
+    void answerStateQuery(const std::vector<QueryField>& query, httplib::Response& response);
 
     ServerSettings settings_;
     RelayBank& relays_;
     ConsoleLog& log_;
     StopSignal stopSignal_;
     std::atomic<bool> runFinished_{false};
+    std::uint16_t port_ = 0;
     AdoptingHttpServer server_;
 };
 

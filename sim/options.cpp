@@ -225,8 +225,9 @@ std::string helpText(std::string_view defaultPassword) {
            "Prints \"listening on 127.0.0.1:PORT\" first, then one line per request, naming the client by\n"
            "the address and port it connected from:\n"
            "  ADDRESS:PORT METHOD TARGET      e.g. 127.0.0.1:54321 GET /current_state.xml?pw=***&\n"
-           "The pw value is masked as *** unless --log-secrets is given. --hang and --close print nothing\n"
-           "per connection.\n"
+           "Unless --log-secrets is given, *** stands for the value of each key that decodes to pw, and\n"
+           "for the fields after it up to the next pw or RelayN key, where the rest of a password that\n"
+           "holds \"&\" goes. --hang and --close print nothing per connection.\n"
            "\n"
            "Options:\n"
            "  --port N            TCP port to listen on (default 6363; 0 picks a free one)\n"
@@ -259,9 +260,11 @@ std::string helpText(std::string_view defaultPassword) {
            "\n" +
            defaultNamesText() +
            "\n"
-           "Stops on SIGINT or SIGTERM with exit code 0. Exit code 2 for an unknown option, a bad value or\n"
-           "an argument that is not an option (\"unexpected argument: WORD\"); 1 when the port cannot be\n"
-           "bound (\"cannot listen on 127.0.0.1:PORT: REASON\" on stderr, REASON the system's).\n";
+           "Every connection has a thread of its own: silent or slow clients keep no request waiting.\n"
+           "Stops at once on SIGINT or SIGTERM, ending every open connection, with exit code 0.\n"
+           "Exit code 2 for an unknown option, a bad value or an argument that is not an option\n"
+           "(\"unexpected argument: WORD\"); 1 when the port cannot be bound (\"cannot listen on\n"
+           "127.0.0.1:PORT: REASON\" on stderr, REASON the system's).\n";
 }
 
 } // namespace sim

@@ -54,9 +54,10 @@ std::vector<QueryField> parseQuery(std::string_view target) {
         const std::string_view field = rest.substr(0, amp);
         if (!field.empty()) {
             const auto equals = field.find('=');
-            fields.emplace_back(formDecode(field.substr(0, equals)),
-                                equals == std::string_view::npos ? std::string()
-                                                                 : formDecode(field.substr(equals + 1)));
+            const std::string_view valueText =
+                equals == std::string_view::npos ? field.substr(field.size()) : field.substr(equals + 1);
+            fields.push_back(
+                QueryField{formDecode(field.substr(0, equals)), formDecode(valueText), field, valueText});
         }
         if (amp == std::string_view::npos) {
             break;
@@ -67,11 +68,11 @@ std::vector<QueryField> parseQuery(std::string_view target) {
 }
 
 std::optional<std::string> queryValue(const std::vector<QueryField>& fields, std::string_view key) {
-    const auto found = std::ranges::find(fields, key, &QueryField::first);
+    const auto found = std::ranges::find(fields, key, &QueryField::key);
     if (found == fields.end()) {
         return std::nullopt;
     }
-    return found->second;
+    return found->value;
 }
 
 } // namespace sim

@@ -18,6 +18,7 @@
 #include <array>
 #include <new>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <utility>
@@ -458,7 +459,10 @@ void DeviceRequestTest::unansweredConnectionAttemptEndsAtTheConnectLimit() {
         (void)::connect(filler.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
         fillers.push_back(std::move(filler));
     }
-    QTest::qWait(200);
+    // The listener reads as readable once a connection waits in its accept queue, which with a
+    // backlog of 0 is then full.
+    pollfd queued{listener.socket.get(), POLLIN, 0};
+    QCOMPARE(::poll(&queued, 1, 5000), 1);
 
     const HttpLimits limits{700ms, 2500ms, HttpLimits{}.maxBodyBytes};
     QElapsedTimer clock;

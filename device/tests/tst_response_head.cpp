@@ -12,6 +12,8 @@ class ResponseHeadTest : public QObject {
 private slots:
     void followsTheHead_data();
     void followsTheHead();
+    void listsTheCodings_data();
+    void listsTheCodings();
 };
 
 void ResponseHeadTest::followsTheHead_data() {
@@ -80,6 +82,49 @@ void ResponseHeadTest::followsTheHead() {
     }
     QCOMPARE(head.complete(), complete);
     QCOMPARE(head.unusableLength(), unusable);
+}
+
+void ResponseHeadTest::listsTheCodings_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("codings");
+
+    const QString ok = QStringLiteral("HTTP/1.1 200 OK\r\n");
+    const QString end = QStringLiteral("\r\n");
+    const auto coding = [](const char* value) {
+        return QStringLiteral("Content-Encoding:%1\r\n").arg(value);
+    };
+
+    QTest::newRow("none") << QStringList{ok, end} << QString();
+    QTest::newRow("one field, its blanks trimmed")
+        << QStringList{ok, coding(" gzip "), end} << QStringLiteral("gzip");
+    QTest::newRow("a list") << QStringList{ok, coding("gzip, br"), end} << QStringLiteral("gzip, br");
+    QTest::newRow("two fields, in their order")
+        << QStringList{ok, coding("gzip"), QStringLiteral("content-ENCODING: br\r\n"), end}
+        << QStringLiteral("gzip,br");
+    QTest::newRow("codings of an interim answer are forgotten")
+        << QStringList{QStringLiteral("HTTP/1.1 100 Continue\r\n"),
+                       coding("br"),
+                       end,
+                       ok,
+                       coding("gzip"),
+                       end}
+        << QStringLiteral("gzip");
+    QTest::newRow("a coding in the trailers is no part of the head")
+        << QStringList{ok, QStringLiteral("Transfer-Encoding: chunked\r\n"), end, coding("gzip"), end}
+        << QString();
+    QTest::newRow("other fields that end in Content-Encoding")
+        << QStringList{ok, QStringLiteral("X-Content-Encoding: gzip\r\n"), end} << QString();
+}
+
+void ResponseHeadTest::listsTheCodings() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, codings);
+
+    device::ResponseHead head;
+    for (const QString& line : lines) {
+        head.addLine(line.toStdString());
+    }
+    QCOMPARE(QString::fromStdString(head.contentEncoding()), codings);
 }
 
 QTEST_APPLESS_MAIN(ResponseHeadTest)

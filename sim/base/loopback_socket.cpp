@@ -28,7 +28,8 @@ sockaddr_in loopbackAddress(std::uint16_t port) {
 std::uint16_t boundPort(int socket) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.sin_family != AF_INET) {
         return 0;
     }
     return ntohs(address.sin_port);

@@ -13,7 +13,7 @@ namespace sim {
 // 127.0.0.1:port. Everything here, the simulator and its tests alike, talks to that address only.
 [[nodiscard]] sockaddr_in loopbackAddress(std::uint16_t port);
 
-// The local port a socket is bound to; 0 when that cannot be told.
+// The local port an IPv4 socket is bound to; 0 when that cannot be told or it is no IPv4 socket.
 [[nodiscard]] std::uint16_t boundPort(int socket);
 
 // Whether accept() on the socket waits for a connection or returns at once when none is queued.

@@ -20,6 +20,9 @@ using namespace std::chrono_literals;
 // Bounds for one connection, so that a client that stalls cannot hold the peer up for long.
 constexpr auto headTimeLimit = 3s;
 constexpr auto sendTimeLimit = 5s;
+// How long accepting rests when the process has no descriptor left for a connection, as httplib's own
+// loop does: the waiting connections stay queued until a held one closes.
+constexpr int outOfDescriptorsRestMs = 10;
 int remainingMs(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
@@ -27,6 +30,10 @@ int remainingMs(Clock::time_point deadline) {
 
 bool wouldBlock() {
     return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+bool outOfDescriptors() {
+    return errno == EMFILE || errno == ENFILE;
 }
 
 // The target of "GET <target> HTTP/1.1"; empty when the request line is not of that form.
@@ -115,17 +122,20 @@ bool ScriptPlayer::run() {
     if (!ready()) {
         return false;
     }
+    bool resting = false; // out of descriptors: the listener is not watched until the rest is over
     while (true) {
         const auto now = Clock::now();
         std::erase_if(held_, [now](const HeldConnection& c) { return c.releaseAt <= now; });
-        // Only stop(), a connection or the next held connection's release time can need the loop:
-        // with nothing held it sleeps until one of the first two.
-        int waitMs = -1;
+        // Only stop(), a connection, the next held connection's release time or the end of a rest
+        // can need the loop: with nothing held it sleeps until one of the first two.
+        int waitMs = resting ? outOfDescriptorsRestMs : -1;
         for (const HeldConnection& c : held_) {
             const int untilRelease = std::max(remainingMs(c.releaseAt), 1);
             waitMs = waitMs < 0 ? untilRelease : std::min(waitMs, untilRelease);
         }
-        std::array<pollfd, 2> watched{pollfd{stopRead_.get(), POLLIN, 0}, pollfd{listener_.get(), POLLIN, 0}};
+        // poll passes over a negative descriptor.
+        std::array<pollfd, 2> watched{pollfd{stopRead_.get(), POLLIN, 0},
+                                      pollfd{resting ? -1 : listener_.get(), POLLIN, 0}};
         const int ready = ::poll(watched.data(), watched.size(), waitMs);
         if (ready < 0) {
             if (errno == EINTR) {
@@ -143,16 +153,19 @@ bool ScriptPlayer::run() {
             report("poll");
             return false;
         }
-        if (watched[1].revents == 0) {
+        if (watched[1].revents == 0 && !resting) {
             continue;
         }
         UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (!connection.valid()) {
-            if (!wouldBlock() && errno != EINTR && errno != ECONNABORTED) {
+            // Said once when the descriptors run out, not at every try until they come back.
+            if (outOfDescriptors() ? !resting : !wouldBlock() && errno != EINTR && errno != ECONNABORTED) {
                 report("accept");
             }
+            resting = outOfDescriptors();
             continue;
         }
+        resting = false;
         {
             const std::lock_guard lock(mutex_);
             ++connections_;

@@ -11,12 +11,18 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
+#include <thread>
 
 namespace simtest {
 
@@ -67,6 +73,20 @@ public:
         return answer;
     }
 
+    // How the peer ended the connection, read until then; Data when it sent something first.
+    enum class End { Orderly, Reset, TimedOut, Data };
+    End waitForEnd() {
+        std::array<char, 4096> buffer{};
+        const ssize_t got = ::recv(socket_.get(), buffer.data(), buffer.size(), 0);
+        if (got > 0) {
+            return End::Data;
+        }
+        if (got == 0) {
+            return End::Orderly;
+        }
+        return errno == ECONNRESET ? End::Reset : End::TimedOut;
+    }
+
 private:
     static constexpr std::size_t maxHead = std::size_t{64} * 1024;
 
@@ -99,6 +119,45 @@ private:
     sim::UniqueFd socket_;
     std::chrono::milliseconds timeout_;
     std::string pending_; // received but not yet handed out
+};
+
+// A request head long enough that a byte at a time it takes minutes: the request line, then one header
+// line of padding, without the blank line that would end the head.
+inline std::string endlessHead(const std::string& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + std::string(2000, 'x');
+}
+
+// Sends a request head over a connection one byte every interval on a thread of its own, as a slow or
+// hostile client does, until the head is sent, the connection fails or the object goes.
+class TricklingClient {
+public:
+    TricklingClient(PlainConnection connection, std::string head, std::chrono::milliseconds interval)
+        : connection_(std::move(connection))
+        , head_(std::move(head))
+        , thread_([this, interval](const std::stop_token& stop) { trickle(stop, interval); }) {}
+
+    // Bytes of the head sent so far.
+    [[nodiscard]] std::size_t sent() const { return sent_; }
+
+private:
+    void trickle(const std::stop_token& stop, std::chrono::milliseconds interval) {
+        std::mutex mutex;
+        std::condition_variable_any paced;
+        std::unique_lock lock(mutex);
+        for (std::size_t i = 0; i < head_.size() && !stop.stop_requested(); ++i) {
+            if (!connection_.send(std::string_view(head_).substr(i, 1))) {
+                return;
+            }
+            ++sent_;
+            // Nothing notifies it: the wait ends after the interval, or at once when the object goes.
+            paced.wait_for(lock, stop, interval, [] { return false; });
+        }
+    }
+
+    PlainConnection connection_;
+    std::string head_;
+    std::atomic<std::size_t> sent_{0};
+    std::jthread thread_; // last, so that it stops and is joined before the rest goes
 };
 
 } // namespace simtest

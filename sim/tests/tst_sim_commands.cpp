@@ -101,6 +101,9 @@ void TestSimCommands::password_data() {
     QTest::newRow("given password") << secret << QStringLiteral("/current_state.xml?pw=s3cret&") << 200;
     QTest::newRow("password last") << secret << QStringLiteral("/current_state.xml?Relay3=1&pw=s3cret")
                                    << 200;
+    // Keys are decoded as values are, so the log masks this one too.
+    QTest::newRow("key percent-encoded")
+        << secret << QStringLiteral("/current_state.xml?%70w=s3cret&") << 200;
     QTest::newRow("default no longer valid")
         << secret << QStringLiteral("/current_state.xml?pw=%1&").arg(defaultPassword) << 401;
     QTest::newRow("wrong") << secret << QStringLiteral("/current_state.xml?pw=wrong&Relay3=1") << 401;

@@ -2,11 +2,16 @@
 // SPDX-License-Identifier: MIT
 
 #include "child_process.h"
+#include "plain_sockets.h"
 #include "sim/base/loopback_socket.h"
 #include "sim_test_helpers.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -36,6 +41,19 @@ Finished runToEnd(const QStringList& arguments) {
                     QString::fromUtf8(run.errors)};
 }
 
+// Who is connected to the simulator when the stop signal comes.
+enum class Clients {
+    none,
+    waitingForAnswer, // one request sent, its answer not yet come
+    tricklingHead,    // one connection, served once, now sending its next request head a byte at a time
+    idleAfterAnswers, // several connections, each answered once and kept open without a word since
+};
+
+// A request that asks for the connection to stay open after the answer.
+std::string keptOpenRequest() {
+    return "GET " + stateQuery(defaultPassword) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
 // strerror's text as the simulator prints it: it never sets a locale, so its messages are the C locale's.
 QString systemMessage(int error) {
     const std::unique_ptr<std::remove_pointer_t<locale_t>, decltype(&::freelocale)> cLocale(
@@ -43,7 +61,18 @@ QString systemMessage(int error) {
     return cLocale ? QString::fromUtf8(::strerror_l(error, cLocale.get())) : QString();
 }
 
+// The sockets a process holds open, as its descriptor table shows them.
+qint64 heldSockets(qint64 pid) {
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QFileInfoList entries = descriptors.entryInfoList(QDir::Files | QDir::System);
+    return std::ranges::count_if(entries, [](const QFileInfo& entry) {
+        return entry.symLinkTarget().contains(QLatin1String("socket:"));
+    });
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Clients)
 
 // Start, stop and the command line.
 class TestSimLifecycle : public QObject {
@@ -62,42 +91,69 @@ private slots:
 void TestSimLifecycle::stopsOnSignal_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("signalNumber");
-    QTest::addColumn<bool>("requestInFlight"); // a client is waiting for an answer when the signal comes
+    QTest::addColumn<Clients>("clients");
 
     const QStringList none;
     const QStringList delay{QStringLiteral("--delay-ms"), QStringLiteral("20000")};
     const QStringList hang{QStringLiteral("--hang")};
     const QStringList close{QStringLiteral("--close")};
-    QTest::newRow("idle, SIGTERM") << none << SIGTERM << false;
-    QTest::newRow("idle, SIGINT") << none << SIGINT << false;
-    QTest::newRow("after requests, SIGTERM") << none << SIGTERM << true;
-    QTest::newRow("delaying an answer, SIGTERM") << delay << SIGTERM << true;
-    QTest::newRow("delaying an answer, SIGINT") << delay << SIGINT << true;
-    QTest::newRow("hanging, SIGTERM") << hang << SIGTERM << false;
-    QTest::newRow("holding a connection, SIGTERM") << hang << SIGTERM << true;
-    QTest::newRow("holding a connection, SIGINT") << hang << SIGINT << true;
-    QTest::newRow("closing, SIGTERM") << close << SIGTERM << true;
+    const Clients waiting = Clients::waitingForAnswer;
+    QTest::newRow("idle, SIGTERM") << none << SIGTERM << Clients::none;
+    QTest::newRow("idle, SIGINT") << none << SIGINT << Clients::none;
+    QTest::newRow("after requests, SIGTERM") << none << SIGTERM << waiting;
+    QTest::newRow("delaying an answer, SIGTERM") << delay << SIGTERM << waiting;
+    QTest::newRow("delaying an answer, SIGINT") << delay << SIGINT << waiting;
+    QTest::newRow("a client trickling its head, SIGTERM") << none << SIGTERM << Clients::tricklingHead;
+    QTest::newRow("a client trickling its head, SIGINT") << none << SIGINT << Clients::tricklingHead;
+    QTest::newRow("kept-open connections, SIGTERM") << none << SIGTERM << Clients::idleAfterAnswers;
+    QTest::newRow("hanging, SIGTERM") << hang << SIGTERM << Clients::none;
+    QTest::newRow("holding a connection, SIGTERM") << hang << SIGTERM << waiting;
+    QTest::newRow("holding a connection, SIGINT") << hang << SIGINT << waiting;
+    QTest::newRow("closing, SIGTERM") << close << SIGTERM << waiting;
 }
 
 void TestSimLifecycle::stopsOnSignal() {
     QFETCH(QStringList, arguments);
     QFETCH(int, signalNumber);
-    QFETCH(bool, requestInFlight);
+    QFETCH(Clients, clients);
 
     SimProcess sim(arguments);
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    std::atomic<bool> answered = false;
     std::jthread client;
-    if (requestInFlight) {
-        client = std::jthread([port = sim.port()] {
+    std::optional<TricklingClient> trickling;
+    std::vector<PlainConnection> keptOpen;
+    if (clients == Clients::tricklingHead) {
+        // Answered once first, so that the simulator is surely reading this connection when it trickles.
+        PlainConnection connection(sim.port(), 5s);
+        QVERIFY(connection.send(keptOpenRequest()));
+        QVERIFY(connection.readAnswer().starts_with("HTTP/1.1 200 "));
+        trickling.emplace(std::move(connection), endlessHead(stateQuery(defaultPassword)), 100ms);
+        QVERIFY(QTest::qWaitFor([&] { return trickling->sent() >= 3; }, 5000));
+    } else if (clients == Clients::idleAfterAnswers) {
+        // As many as the fewest workers cpp-httplib's own pool ever has, each of them waiting on one.
+        constexpr int connections = 8;
+        for (int i = 0; i < connections; ++i) {
+            PlainConnection& connection = keptOpen.emplace_back(sim.port(), 5s);
+            QVERIFY(connection.send(keptOpenRequest()));
+            QVERIFY(connection.readAnswer().starts_with("HTTP/1.1 200 "));
+        }
+    } else if (clients == Clients::waitingForAnswer) {
+        const qint64 socketsBefore = heldSockets(sim.processId());
+        client = std::jthread([port = sim.port(), &answered] {
             httplib::Client http("127.0.0.1", port);
             http.set_read_timeout(30s);
             http.Get(stateQuery(defaultPassword));
+            answered = true;
         });
-        // Let the connection reach the simulator; with the HTTP server the log shows it arrived.
-        if (!arguments.contains(QStringLiteral("--hang")) && !arguments.contains(QStringLiteral("--close"))) {
-            QCOMPARE(sim.requestLog(1, 5000).size(), 1);
+        // The signal must find the connection taken: the HTTP server logs it, --close has reset it by
+        // then, and --hang holds one socket more than before.
+        if (arguments.contains(QStringLiteral("--close"))) {
+            QVERIFY(QTest::qWaitFor([&] { return answered.load(); }, 5000));
+        } else if (arguments.contains(QStringLiteral("--hang"))) {
+            QVERIFY(QTest::qWaitFor([&] { return heldSockets(sim.processId()) > socketsBefore; }, 5000));
         } else {
-            QTest::qWait(200);
+            QCOMPARE(sim.requestLog(1, 5000).size(), 1);
         }
     }
     QElapsedTimer timer;
@@ -108,7 +164,7 @@ void TestSimLifecycle::stopsOnSignal() {
     const qint64 elapsed = timer.elapsed();
     sim.stop();
     QCOMPARE(sim.exitCode(), std::optional<int>(0));
-    QVERIFY2(elapsed < 2000, qPrintable(QStringLiteral("stopped after %1 ms").arg(elapsed)));
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("stopped after %1 ms").arg(elapsed)));
     QVERIFY2(sim.errorOutput().isEmpty(), qPrintable(sim.errorOutput()));
 }
 

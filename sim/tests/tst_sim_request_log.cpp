@@ -72,6 +72,38 @@ void TestSimRequestLog::logLine_data() {
                                       << QStringLiteral("GET /current_state.xml?pwd=x&apw=y");
     QTest::newRow("no query kept") << masked << get << QStringLiteral("/current_state.xml")
                                    << QStringLiteral("GET /current_state.xml");
+    // The mask covers what the password check reads, which decodes the key as it decodes the value.
+    QTest::newRow("masked behind an encoded key")
+        << masked << get << QStringLiteral("/current_state.xml?%70w=%1&Relay1=1").arg(pw)
+        << QStringLiteral("GET /current_state.xml?%70w=***&Relay1=1");
+    QTest::newRow("key that decodes to pW kept")
+        << masked << get << QStringLiteral("/current_state.xml?p%57=x&")
+        << QStringLiteral("GET /current_state.xml?p%57=x&");
+    QTest::newRow("masked behind a partly encoded key")
+        << masked << get << QStringLiteral("/current_state.xml?p%77=%1&").arg(pw)
+        << QStringLiteral("GET /current_state.xml?p%77=***&");
+    QTest::newRow("masked encoded value") << masked << get << QStringLiteral("/current_state.xml?pw=a%26b&")
+                                          << QStringLiteral("GET /current_state.xml?pw=***&");
+    QTest::newRow("key without value kept")
+        << masked << get << QStringLiteral("/current_state.xml?pw&Relay1=1")
+        << QStringLiteral("GET /current_state.xml?pw&Relay1=1");
+    // Sent as typed, a password holding "&" goes on in the fields after pw: they are masked with it, up
+    // to the next field the simulator reads.
+    QTest::newRow("ampersand in the password, state query")
+        << masked << get << QStringLiteral("/current_state.xml?pw=ab&cd&")
+        << QStringLiteral("GET /current_state.xml?pw=***&");
+    QTest::newRow("ampersand in the password, command")
+        << masked << get << QStringLiteral("/current_state.xml?pw=ab&cd&Relay3=1")
+        << QStringLiteral("GET /current_state.xml?pw=***&Relay3=1");
+    QTest::newRow("ampersands and equals in the password")
+        << masked << get << QStringLiteral("/current_state.xml?pw=a&b=c&&d&Relay16=0")
+        << QStringLiteral("GET /current_state.xml?pw=***&Relay16=0");
+    QTest::newRow("ampersand in the password, then pw again")
+        << masked << get << QStringLiteral("/current_state.xml?pw=a&b&pw=c&d")
+        << QStringLiteral("GET /current_state.xml?pw=***&pw=***");
+    QTest::newRow("fields before pw kept")
+        << masked << get << QStringLiteral("/current_state.xml?Relay1=1&x=y&pw=z&w")
+        << QStringLiteral("GET /current_state.xml?Relay1=1&x=y&pw=***");
 }
 
 void TestSimRequestLog::logLine() {

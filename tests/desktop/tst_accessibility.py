@@ -12,7 +12,6 @@ sends.
 import os
 import sys
 import threading
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -183,7 +182,7 @@ class PanelAccessibility(unittest.TestCase):
         self.point_at_simulator(during=lambda: self.x.click(x + dx, y + dy))
         self.assertTrue(self.sim.no_request_within(1.0), "the click made during the exchange went out")
 
-        time.sleep(0.5)
+        # Well after the exchange: the wait above began once the status line read Success.
         self.x.click(x + dx, y + dy)
         self.assertEqual(self.sim.next_request(), f"/current_state.xml?pw={PASSWORD}&Relay7=1",
                          "the click made well after the exchange was not delivered")

@@ -9,11 +9,14 @@ line the README gains that no entry knows fails the test, so nothing it shows go
 import json
 import os
 import re
+import shutil
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import window_layout  # noqa: E402
 from desktop_fixture import SIM, artifacts_workspace, fetch  # noqa: E402
 from installed_tree import run  # noqa: E402
 from processes import Simulator  # noqa: E402
@@ -30,6 +33,7 @@ LOG_LINE = r"127\.0\.0\.1:\d+ GET .*"
 # What a line of the README's code blocks is, matched in order; the first match decides.
 # A name is a method of ReadmeCommands that runs the command's check; a text is why it is not run.
 COMMANDS = [
+    (r"git clone <[^>]+> (?P<dir>\S+) && cd (?P=dir)", "check_git_clone"),
     (r"scripts/run\b.*", "needs a desktop session and builds build/release in the source tree; "
                          "its failure messages are tested by hand (see the closing notes)"),
     (r"scripts/test\b.*", "is the suite itself: .ci/run runs it on every change"),
@@ -56,6 +60,35 @@ COMMANDS = [
     (LOG_LINE, "a line of the sample log, checked with the sample's first line"),
     (r"curl -sS '(?P<url>[^']+)'", "check_curl"),
 ]
+
+
+# The programs that README commands run after the build, which `scripts/run`'s install must bring.
+TOOLS_AFTER_THE_BUILD = [
+    ("(cd build/release && cpack -G DEB)", ["dpkg-shlibdeps", "file"]),
+    ("man -l build/release/sim/relay-module-sim.1", ["man"]),
+    ("curl -sS 'http://127.0.0.1:6363/", ["curl"]),
+    ("ss -ltnp 'sport = :6363'", ["ss"]),
+]
+
+
+def install_groups(purpose):
+    """{group: [packages]} of one of scripts/install-deps' arrays (run_groups, ci_groups …)."""
+    with open(os.path.join(SOURCE_DIR, "scripts", "install-deps"), encoding="utf-8") as script:
+        array = re.search(rf"^{purpose}_groups=\((.*?)^\)", script.read(), re.MULTILINE | re.DOTALL)
+    groups = re.findall(r'^\s*"([^:"]+): ([^"]+)"', array.group(1), re.MULTILINE)
+    return {name: packages.split() for name, packages in groups}
+
+
+def package_of(program):
+    """The Debian package that holds the program, as dpkg knows it (under /usr or the merged /)."""
+    path = shutil.which(program)
+    if path is None:
+        return None
+    for candidate in (path, path.removeprefix("/usr")):
+        found = run("dpkg-query", "-S", candidate)
+        if found.returncode == 0:
+            return found.stdout.split(":", 1)[0]
+    return None
 
 
 def code_lines(text):
@@ -119,6 +152,16 @@ class ReadmeCommands(unittest.TestCase):
             getattr(self, what)(**re.fullmatch(pattern, line).groupdict())
 
     # The commands, each checked against this build.
+
+    def check_git_clone(self, dir):
+        top = run("git", "-C", SOURCE_DIR, "rev-parse", "--show-toplevel").stdout.strip()
+        if top != os.path.realpath(SOURCE_DIR):
+            self.skipTest("the source tree is not a git checkout of its own (a release tarball)")
+        with tempfile.TemporaryDirectory(prefix="quorvane-clone-") as scratch:
+            result = run("git", "clone", "--quiet", SOURCE_DIR, dir, cwd=scratch)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            # The README's next commands run from the clone's top.
+            self.assertTrue(os.access(os.path.join(scratch, dir, "scripts", "run"), os.X_OK))
 
     def check_script_variable(self, variable):
         # tst_test_script runs scripts/test with it set; here only that it is the name the script reads.
@@ -235,6 +278,55 @@ class ReadmeCommands(unittest.TestCase):
             with self.subTest(workflow=name):
                 self.assertIn(f"build/{name}", self.text)
                 self.assertEqual(preset_binary_dir(name), f"build/{name}")
+
+    def test_the_placeholder_captions_are_the_windows(self):
+        said = re.search(r"placeholder captions, (.+?) for relays 1 to 16", re.sub(r"\s+", " ", self.text))
+        self.assertIsNotNone(said, "the README no longer shows the captions before the first Refresh")
+        first, last = said.group(1).split(" … ")
+        shown = first.split(", ")
+        placeholders = window_layout.PLACEHOLDERS
+        self.assertEqual(len(placeholders), 16)
+        self.assertEqual((shown, last), (placeholders[:len(shown)], placeholders[-1]))
+        # What "…" leaves out counts on from the last one shown, one a box.
+        number = int(re.fullmatch(r"Check(\d+)", shown[-1]).group(1))
+        self.assertEqual(placeholders[len(shown) - 1:],
+                         [f"Check{n}" for n in range(number, number + 17 - len(shown))])
+
+    def test_the_install_groups_named_are_scripts_run_s(self):
+        said = re.search(r"`scripts/run` what building and running need .*?\(the groups (.*?)\)",
+                         re.sub(r"\s+", " ", self.text))
+        self.assertIsNotNone(said, "the README no longer names what scripts/run installs")
+        named = re.split(r", | and ", said.group(1))
+        self.assertEqual(named, list(install_groups("run")))
+
+    def test_the_commands_after_the_build_have_what_scripts_run_installs(self):
+        # A new user follows the README on a minimal Debian: after scripts/run's install, each
+        # command it shows must find its programs.
+        run_packages = {package for packages in install_groups("run").values() for package in packages}
+        for command, programs in TOOLS_AFTER_THE_BUILD:
+            with self.subTest(command=command):
+                self.assertIn(command, self.text)
+                for program in programs:
+                    self.assertIn(package_of(program), run_packages, f"{program} is not installed by "
+                                  "scripts/run")
+
+    def test_what_must_be_there_first_is_named_before_the_first_command(self):
+        # git clone comes before any install, and sudo is what installs.
+        first = re.search(r"What must be there first: (.*?)\. ", re.sub(r"\s+", " ", self.text))
+        self.assertIsNotNone(first, "the README no longer says what must be there first")
+        for needed in ("git", "sudo"):
+            self.assertIn(needed, first.group(1))
+        self.assertLess(self.text.index("What must be there first"), self.text.index("    git clone"))
+
+    def test_the_configure_line_explained_is_the_only_package_not_found(self):
+        explained = re.findall(r"`(-- Could NOT find [^`]+)`", self.text)
+        self.assertEqual(len(explained), 1, "the README explains one configure line")
+        with tempfile.TemporaryDirectory(prefix="quorvane-configure-") as scratch:
+            result = run(CMAKE, "-S", SOURCE_DIR, "-B", scratch, "-G", "Ninja", "-DBUILD_TESTING=OFF")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        not_found = [line for line in (result.stdout + result.stderr).splitlines()
+                     if line.startswith("-- Could NOT find")]
+        self.assertEqual([line[:len(explained[0])] for line in not_found], explained, not_found)
 
     def test_versions_shown_are_this_version(self):
         shown = set(re.findall(r"(?:relay-module-sim |_)(\d+\.\d+\.\d+)\b", self.text))

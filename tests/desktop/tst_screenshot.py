@@ -80,8 +80,19 @@ class ReadmeScreenshot(unittest.TestCase):
         return (status == ["Success"] and len(boxes) == len(window_layout.PLACEHOLDERS)
                 and not any(box.name in window_layout.PLACEHOLDERS for box in boxes))
 
+    def matching_screenshot(self, path, reference):
+        """The window once it shows the reference, or as it is after 10 s: a paint after the answer
+        may come late on a busy machine, and two pictures alike before it would not show it."""
+        deadline = time.monotonic() + 10
+        while True:
+            shot = self.x.screenshot(self.window, path)
+            if shot.size == reference.size and shot.data == reference.data or time.monotonic() > deadline:
+                return shot
+            time.sleep(0.1)
+
     def steady_screenshot(self, path):
-        """The window once two pictures taken a moment apart agree: the last paint is done."""
+        """The window once two pictures taken a moment apart agree: the last paint is done, as far as
+        a new picture, with nothing to compare it with, can tell."""
         previous = self.x.screenshot(self.window, path)
         for _ in range(50):
             time.sleep(0.2)
@@ -105,10 +116,10 @@ class ReadmeScreenshot(unittest.TestCase):
         self.assertEqual(checked, [], "scripts/run's simulator starts with every relay off")
 
         path = self.workspace.artifact("screenshot.png")
-        shot = self.steady_screenshot(path)
-        self.assertEqual(shot.size, window_layout.client_size())
-        self.assertTrue(self.sim.no_request_within(0.2), "more than one request for one Refresh")
         if UPDATE:
+            shot = self.steady_screenshot(path)
+            self.assertEqual(shot.size, window_layout.client_size())
+            self.assertTrue(self.sim.no_request_within(0.2), "more than one request for one Refresh")
             # Without ImageMagick's date chunks, so that the same picture makes the same file.
             subprocess.run(["convert", path, "-strip", DOCS_SCREENSHOT], check=True, timeout=30)
             print(f"updated {DOCS_SCREENSHOT} from {path}")
@@ -116,6 +127,9 @@ class ReadmeScreenshot(unittest.TestCase):
         # Pixel for pixel: the same build on the same release's X server and fonts draws the same
         # picture every time.
         reference = RgbImage.load(DOCS_SCREENSHOT)
+        shot = self.matching_screenshot(path, reference)
+        self.assertEqual(shot.size, window_layout.client_size())
+        self.assertTrue(self.sim.no_request_within(0.2), "more than one request for one Refresh")
         differing = "all"
         if reference.size == shot.size:
             differing = sum(reference.data[i:i + 3] != shot.data[i:i + 3]

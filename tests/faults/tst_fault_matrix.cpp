@@ -120,7 +120,7 @@ TimedAnswer askWithProgramLimits(const faults::ScriptedPeer& peer) {
 // Compressed once: the bomb test and the matrix's row share it.
 const std::string& gzipBomb() {
     static const std::string bomb =
-        encodedAnswer("gzip", faults::compressedZeros(bombSize, faults::Wrapping::gzip));
+        encodedAnswer("gzip", support::compressedZeros(bombSize, support::Wrapping::gzip));
     return bomb;
 }
 
@@ -143,6 +143,16 @@ std::u32string documentWithLastStateAt(const RelayFaces& relays, std::size_t pos
     return faults::stateDocument(relays, {.padding = std::u32string(position - bare, fill)});
 }
 
+// A document of exactly `size` bytes in UTF-8, padded with "ü" (and one "-" where the count is odd).
+std::u32string documentOfBytes(const RelayFaces& relays, std::size_t size) {
+    const std::size_t bare = faults::utf8(faults::stateDocument(relays)).size();
+    std::u32string padding((size - bare) / 2, U'ü');
+    if ((size - bare) % 2 != 0) {
+        padding += U'-';
+    }
+    return faults::stateDocument(relays, {.padding = padding});
+}
+
 // A document of exactly `length` characters that ends with the "</" after relay 16's state.
 std::u32string documentOfLength(const RelayFaces& relays, std::size_t length) {
     const std::size_t bare = faults::cutAfterLastState(faults::stateDocument(relays)).size();
@@ -163,6 +173,8 @@ private slots:
     void refreshAgainstFaultyModule();
     void unusableLengthEndsTheExchangeAtOnce_data();
     void unusableLengthEndsTheExchangeAtOnce();
+    void compressedBodyIgnoresHowItIsSplit_data();
+    void compressedBodyIgnoresHowItIsSplit();
 
 private:
     void addRow(const char* name, Script script, QStringList statusWrites, const RelayFaces& document,
@@ -369,8 +381,8 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
     // Codings a server applies although the client offered none (one set to send its precompressed
     // files always): undone before the text is read, with the cap counting what they unpack to.
     {
-        using faults::compressed;
-        using faults::Wrapping;
+        using support::compressed;
+        using support::Wrapping;
         const std::string gzipped = compressed(document, Wrapping::gzip);
         addRow("gzip", replying(encodedAnswer("gzip", gzipped)), documentApplied, rows, device::relayCount);
         addRow("gzip, chunked",
@@ -403,6 +415,63 @@ void FaultMatrixTest::refreshAgainstFaultyModule_data() {
                replying(encodedAnswer("gzip", compressed(padded(document, mebibyte + 1), Wrapping::gzip))),
                requestFailed, rows, 0);
         addRow("gzip bomb: 50 MiB of zeros", replying(gzipBomb()), requestFailed, rows, 0);
+
+        addRow("br", replying(encodedAnswer("br", support::brotliCompressed(document))), documentApplied,
+               rows, device::relayCount);
+        addRow("zstd", replying(encodedAnswer("zstd", support::zstdCompressed(document))), documentApplied,
+               rows, device::relayCount);
+        const std::string gzippedThenBrotli = support::brotliCompressed(gzipped);
+        addRow("gzip, then br", replying(encodedAnswer("gzip, br", gzippedThenBrotli)), documentApplied, rows,
+               device::relayCount);
+        addRow("gzip, then br, named in two fields",
+               replying(responseHead(ok, {"Content-Type: text/xml", "Content-Encoding: gzip",
+                                          "Content-Encoding: br",
+                                          "Content-Length: " + std::to_string(gzippedThenBrotli.size())}) +
+                        gzippedThenBrotli),
+               documentApplied, rows, device::relayCount);
+        addRow("br, then gzip, undone in the wrong order",
+               replying(encodedAnswer("br, gzip", gzippedThenBrotli)), requestFailed, rows, 0);
+        // Both halves are read: stopping after the first member would read the document cut short.
+        const std::size_t middle = document.find("<Relay9>");
+        addRow("gzip in two members",
+               replying(encodedAnswer("gzip", compressed(document.substr(0, middle), Wrapping::gzip) +
+                                                  compressed(document.substr(middle), Wrapping::gzip))),
+               documentApplied, rows, device::relayCount);
+        addRow("gzip, then bytes that open no member",
+               replying(encodedAnswer("gzip", gzipped + std::string("\r\n\0\0", 4))), documentApplied, rows,
+               device::relayCount);
+
+        // Streams that did not reach their end, in bodies whose length is right: each is broken, however
+        // much of the document it holds.
+        const std::string longDocument = utf8(documentOfBytes(rows, 37840));
+        QCOMPARE(longDocument.size(), std::size_t{37840});
+        const std::string paddedGzip = compressed(longDocument, Wrapping::gzip);
+        addRow("gzip of a 37,840-byte document, cut in half",
+               replying(encodedAnswer("gzip", paddedGzip.substr(0, paddedGzip.size() / 2))), requestFailed,
+               rows, 0);
+        const std::string zlibbed = compressed(document, Wrapping::zlib);
+        addRow("deflate in the zlib format without its Adler-32",
+               replying(encodedAnswer("deflate", zlibbed.substr(0, zlibbed.size() - 4))), requestFailed, rows,
+               0);
+        const std::size_t afterRelay16 = document.find("</Relay16>") + std::string_view("</Relay16>").size();
+        addRow(
+            "gzip stopping after a flush behind relay 16",
+            replying(encodedAnswer("gzip", support::flushedPrefix(document, afterRelay16, Wrapping::gzip))),
+            requestFailed, rows, 0);
+        addRow("gzip without its last byte",
+               replying(encodedAnswer("gzip", gzipped.substr(0, gzipped.size() - 1))), requestFailed, rows,
+               0);
+        const std::string brotli = support::brotliCompressed(document);
+        addRow("br without its last byte", replying(encodedAnswer("br", brotli.substr(0, brotli.size() - 1))),
+               requestFailed, rows, 0);
+        const std::string zstd = support::zstdCompressed(document);
+        addRow("zstd without its last byte", replying(encodedAnswer("zstd", zstd.substr(0, zstd.size() - 1))),
+               requestFailed, rows, 0);
+        addRow("gzip, chunked, a stream that stops after a flush",
+               replying(responseHead(ok, {"Content-Type: text/xml", "Content-Encoding: gzip",
+                                          "Transfer-Encoding: chunked"}) +
+                        chunked(support::flushedPrefix(document, afterRelay16, Wrapping::gzip), 97)),
+               requestFailed, rows, 0);
     }
 
     // Answers that are not the module's document, and the status codes: never looked at.
@@ -649,6 +718,63 @@ void FaultMatrixTest::unusableLengthEndsTheExchangeAtOnce() {
     QCOMPARE(answer.statusWrites, QStringList{QStringLiteral("Error")});
     QVERIFY(answer.text.isEmpty());
     QVERIFY2(answer.elapsedMs < 1000, qPrintable(QStringLiteral("took %1 ms").arg(answer.elapsedMs)));
+}
+
+// A compressed body sent in two pieces, the second after a pause, so that the client reads them
+// apart: the outcome is the same wherever the split falls. Cut short anywhere, the body is broken.
+void FaultMatrixTest::compressedBodyIgnoresHowItIsSplit_data() {
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<bool>("whole");
+
+    using support::compressed;
+    using support::Wrapping;
+    const std::string document = faults::utf8(faults::stateDocument(moduleRelays()));
+    const std::string gzipped = compressed(document, Wrapping::gzip);
+    struct CodedBody {
+        const char* name;
+        const char* coding;
+        std::string body;
+    };
+    const std::vector<CodedBody> codings{
+        {"gzip", "gzip", gzipped},
+        {"zlib", "deflate", compressed(document, Wrapping::zlib)},
+        {"raw deflate", "deflate", compressed(document, Wrapping::raw)},
+        {"br", "br", support::brotliCompressed(document)},
+        {"zstd", "zstd", support::zstdCompressed(document)},
+        {"gzip then br", "gzip, br", support::brotliCompressed(gzipped)},
+    };
+    constexpr auto gap = 30ms;
+    for (const auto& [name, coding, body] : codings) {
+        const std::string head = faults::responseHead(
+            "HTTP/1.1 200 OK", {"Content-Type: text/xml", "Content-Encoding: " + std::string(coding),
+                                "Content-Length: " + std::to_string(body.size())});
+        for (const std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                        body.size() / 2, body.size() - 1}) {
+            QTest::addRow("%s, split after byte %d", name, static_cast<int>(split))
+                << Script{true,
+                          {faults::Send{head + body.substr(0, split)}, faults::Pause{gap},
+                           faults::Send{body.substr(split)}}}
+                << true;
+        }
+        for (const std::size_t cut : {std::size_t{1}, std::size_t{2}, body.size() / 2, body.size() - 1}) {
+            QTest::addRow("%s, cut to %d bytes", name, static_cast<int>(cut))
+                << Script{true, {faults::Send{encodedAnswer(coding, body.substr(0, cut))}}} << false;
+        }
+    }
+}
+
+void FaultMatrixTest::compressedBodyIgnoresHowItIsSplit() {
+    QFETCH(Script, script);
+    QFETCH(bool, whole);
+    faults::ScriptedPeer peer(script);
+    QVERIFY(peer.listening());
+
+    RecordingStatus status;
+    const device::DeviceSettings settings{"127.0.0.1", peer.portText(), faults::modulePassword.toStdString()};
+    const QString text = device::httpRequest(settings, "", status, device::HttpClient(quickLimits));
+
+    QCOMPARE(status.writes, QStringList{whole ? QStringLiteral("Success") : QStringLiteral("Error")});
+    QCOMPARE(text, whole ? QString::fromStdU32String(faults::stateDocument(moduleRelays())) : QString());
 }
 
 QTEST_GUILESS_MAIN(FaultMatrixTest)

@@ -1,9 +1,11 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""scripts/debian13-root make against a stand-in for debootstrap: the root is made once, kept while it
-is current, made afresh once scripts/install-deps is newer than it, and a failure to make it says how
-to do without it and leaves nothing that passes for a root."""
+"""scripts/debian13-root against stand-ins for debootstrap and the mount tools: the root is made once,
+kept while it is current, made afresh once scripts/install-deps is newer than it, and a failure to make
+it says how to do without it and leaves nothing that passes for a root. The tools in the sbin
+directories are found from a normal user's PATH. The root is entered with every mount private before
+the first one is made, also where / is not a mount point, and not at all where even that cannot be."""
 
 import os
 import sys
@@ -22,10 +24,32 @@ if [ -n "${FAKE_FAIL:-}" ]; then
     echo "E: Failed getting release file" >&2
     exit 1
 fi
-mkdir -p "$target"
+echo "PATH=$PATH" >>"$FAKE_CALLS.path"
+mkdir -p "$target/etc"
 echo "$FAKE_RUN" >"$target/made-by"
 """
+# Records its options and passes the command on: the namespace's own shell runs, with the stand-ins
+# below.
+UNSHARE = """\
+options=
+while [ "$1" != -- ]; do options="$options $1"; shift; done
+shift
+echo "unshare$options -- $1" >>"$FAKE_CALLS"
+exec "$@"
+"""
+# Whether / is a mount point ($FAKE_SLASH_MOUNTED) and the propagation of the root bound onto itself
+# ($FAKE_PROPAGATION), as findmnt would say them.
+FINDMNT = """\
+case "$*" in
+    "--mountpoint /") [ "${FAKE_SLASH_MOUNTED:-1}" = 1 ] ;;
+    "-no PROPAGATION --mountpoint "*) echo "${FAKE_PROPAGATION:-private}" ;;
+    *) echo "findmnt: unexpected $*" >&2; exit 2 ;;
+esac
+"""
+RECORD = 'echo "$(basename "$0") $*" >>"$FAKE_CALLS"\n'
 ID = 'echo 0\n'
+ENTERED = ["mount --rbind /dev ROOT/dev", "mount --make-rprivate ROOT/dev",
+           "mount -t proc proc ROOT/proc", "mount -t tmpfs tmpfs ROOT/tmp"]
 
 
 class Debian13Root(unittest.TestCase):
@@ -73,6 +97,60 @@ class Debian13Root(unittest.TestCase):
 
         self.assertEqual(self.make("second").returncode, 0)
         self.assertEqual((len(self.debootstraps()), self.made_by()), (2, "second"))
+
+    def test_the_sbin_tools_are_found_from_a_normal_users_path(self):
+        # Debian's /etc/profile gives a normal user /usr/bin and /bin only; debootstrap and chroot
+        # live in /usr/sbin, and sudo is no help for `command -v`.
+        self.repo.fake("id", 'echo 1000\n')
+        self.repo.fake("sudo", 'echo "sudo $1" >>"$FAKE_CALLS"\nexec "$@"\n')
+        made = self.make("first")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertIn("sudo debootstrap", self.repo.recorded_calls())
+        with open(self.repo.calls + ".path", encoding="utf-8") as seen:
+            searched = seen.read().strip().removeprefix("PATH=").split(":")
+        self.assertLessEqual({"/usr/sbin", "/sbin"}, set(searched))
+
+    def enter(self, slash_mounted, propagation):
+        """`run true` in a made root, with / a mount point or not and the root bound onto itself
+        showing the propagation given; the mount commands and the chroot, the root's path as ROOT."""
+        for name, body in [("unshare", UNSHARE), ("findmnt", FINDMNT), ("mount", RECORD),
+                           ("umount", RECORD), ("chroot", RECORD)]:
+            self.repo.fake(name, body)
+        self.assertEqual(self.make("first").returncode, 0)
+        os.remove(self.repo.calls)
+        run = self.repo.run("debian13-root", {"FAKE_SLASH_MOUNTED": slash_mounted,
+                                              "FAKE_PROPAGATION": propagation},
+                            arguments=("run", "true"))
+        real_root = os.path.realpath(self.root)
+        calls = [call.replace(real_root, "ROOT") for call in self.repo.recorded_calls()]
+        return run, calls
+
+    def test_the_root_is_entered_with_every_mount_private_also_where_slash_is_no_mount_point(self):
+        chroot = "chroot ROOT /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 " \
+                 "/bin/sh -c cd /src && eval \"$1\" sh true"
+        for label, slash_mounted, propagation, first_mounts in [
+            ("/ is a mount point", "1", "shared", ["mount --make-rprivate /"]),
+            ("a chroot in a private mount", "0", "private",
+             ["mount --bind ROOT ROOT", "mount --make-rprivate ROOT"]),
+            ("a chroot in a slave mount", "0", "private,slave",
+             ["mount --bind ROOT ROOT", "mount --make-rprivate ROOT"]),
+        ]:
+            with self.subTest(label):
+                run, calls = self.enter(slash_mounted, propagation)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                # unshare's own --propagation changes that of /, which fails where / is no mount.
+                self.assertEqual(calls[0], "unshare --mount --propagation unchanged --pid --fork "
+                                           "--kill-child -- /bin/sh")
+                self.assertEqual(calls[1:], first_mounts + ENTERED + [chroot])
+
+    def test_where_even_the_bound_root_would_show_outside_nothing_stays_mounted_and_the_way_out_is_said(self):
+        run, calls = self.enter("0", "shared")
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(calls[1:], ["mount --bind ROOT ROOT", "umount ROOT"])
+        last_line = run.stderr.strip().splitlines()[-1]
+        self.assertIn("/ is not a mount point here", last_line)
+        self.assertIn("mount --bind DIR DIR && mount --make-private DIR", last_line)
+        self.assertIn("QUORVANE_SKIP_DEBIAN13=1", last_line)
 
     def test_wrong_words_are_refused_before_anything_runs(self):
         for arguments in [(), ("remove",), ("make", "now"), ("workflow",), ("workflow", "ci; rm -rf /")]:

@@ -39,9 +39,9 @@ SUDO = 'FAKE_SUDO=1 exec "$@"\n'
 
 ANNOUNCEMENT = re.compile(r"Installing ([a-zA-Z][^:]*): (\S+(?: \S+)*)")
 INSTALL_OPTIONS = "install -y --no-install-recommends"
-# What scripts/run needs: a compiler, the libraries and fonts to draw the window with; no X server,
-# checker or fuzzer.
-RUN_GROUPS = ["build tools", "libraries", "fonts"]
+# What scripts/run needs: a compiler, the libraries and fonts to draw the window with, and what the
+# README's commands use after it (cpack, man, curl, ss); no X server, checker or fuzzer.
+RUN_GROUPS = ["build tools", "libraries", "fonts", "packaging", "manual pages", "troubleshooting"]
 
 
 class InstallDeps(unittest.TestCase):

@@ -11,6 +11,7 @@ import os
 import platform
 import re
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,6 +30,14 @@ def this_release():
     """The release scripts/test names this machine's rows after, read as it reads it."""
     fields = platform.freedesktop_os_release()
     return f"{fields['NAME'].removesuffix(' GNU/Linux')} {fields.get('VERSION_ID', '')}"
+
+
+def zombie(pid):
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
 
 
 HOST = this_release()
@@ -62,6 +71,17 @@ XML
 [ "$behaviour" = testfail ] && exit 8
 exit 0
 """
+# sudo -n succeeds when $FAKE_SUDO_CACHED is 1, sudo -v unless $FAKE_SUDO_REFUSES is 1.
+SUDO = """\
+echo "sudo $*" >>"$FAKE_CALLS"
+case "$1" in
+    -n) [ "${FAKE_SUDO_CACHED:-0}" = 1 ] ;;
+    -v) [ "${FAKE_SUDO_REFUSES:-0}" != 1 ] ;;
+    *) exec "$@" ;;
+esac
+"""
+# Leaves its PID behind, so that the test can see whether it outlived the run.
+SLEEP = 'echo $$ >>"$FAKE_CALLS.sleep"\nexec /bin/sleep "$@"\n'
 INSTALL_DEPS = 'echo "install-deps $*" >>"$FAKE_CALLS"\nexit "${FAKE_DEPS_STATUS:-0}"\n'
 # scripts/windows-deps, failing when $FAKE_WINDOWS_DEPS says fail: the prefix on standard output,
 # its progress on standard error.
@@ -120,6 +140,10 @@ class TestScript(unittest.TestCase):
                   + WINDOWS_CALLS)
     ROOT_CALLS = ["debian13-root make", "debian13-root run scripts/install-deps ci",
                   "debian13-root workflow ci"]
+
+    def calls_but_windows_deps(self):
+        """The calls in order, without the Windows libraries' build, which runs in the background."""
+        return [call for call in self.repo.recorded_calls() if call != "windows-deps"]
 
     def assert_calls(self, host=HOST_CALLS, root=ROOT_CALLS if ROOT_RUNS else (), windows_deps=True):
         """The stand-ins were called as given: this machine's in order, and the root's in order. The
@@ -217,13 +241,52 @@ class TestScript(unittest.TestCase):
             self.assertIn("debootstrap chatter", log.read())
 
     @unittest.skipUnless(ROOT_RUNS, "on Debian 13 the root is not made")
-    def test_through_sudo_the_root_is_made_after_the_workflows_where_sudo_can_ask(self):
+    def test_through_sudo_the_password_is_asked_for_once_at_the_start(self):
+        # The root is made after the workflows, in the foreground, where sudo's ticket holds; sudo
+        # asks before anything runs unless it needs no password, and its ticket is kept fresh by a
+        # process that ends with the run.
         self.repo.fake("id", 'echo 1000\n')
-        run = self.run_script()
-        calls = [call for call in self.repo.recorded_calls() if call != "windows-deps"]
-        self.assertEqual(calls, self.HOST_CALLS + self.ROOT_CALLS)
-        self.assertEqual(rows(run.stdout)["ci", ROOT]["result"], "passed", run.stdout)
+        self.repo.fake("sudo", SUDO)
+        self.repo.fake("sleep", SLEEP)
+        for label, cached, asked in [("a password is needed", "0", ["sudo -n true", "sudo -v"]),
+                                     ("none is", "1", ["sudo -n true"])]:
+            with self.subTest(label):
+                for kept in (self.repo.calls, self.repo.calls + ".sleep"):
+                    if os.path.exists(kept):
+                        os.remove(kept)
+                run = self.run_script(sudo_cached=cached)
+                self.assertEqual(self.calls_but_windows_deps(), asked + self.HOST_CALLS + self.ROOT_CALLS)
+                self.assertEqual(rows(run.stdout)["ci", ROOT]["result"], "passed", run.stdout)
+                self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                self.assertTrue(self.naps_end(), "the ticket's keeper outlived the run")
+
+    def naps_end(self, timeout=5.0):
+        """True once every `sleep` the run started has ended."""
+        naps = self.repo.calls + ".sleep"
+        with open(naps, encoding="utf-8") if os.path.exists(naps) else open(os.devnull) as file:
+            pids = [int(pid) for pid in file.read().split()]
+        deadline = time.monotonic() + timeout
+        while any(os.path.exists(f"/proc/{pid}") and not zombie(pid) for pid in pids):
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
+    @unittest.skipUnless(ROOT_RUNS, "on Debian 13 the root is not made")
+    def test_a_refused_sudo_stops_the_run_before_anything_and_says_how_to_do_without(self):
+        self.repo.fake("id", 'echo 1000\n')
+        self.repo.fake("sudo", SUDO)
+        run = self.run_script(sudo_refuses="1")
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(self.repo.recorded_calls(), ["sudo -n true", "sudo -v"])
+        self.assertIn("QUORVANE_SKIP_DEBIAN13=1", run.stderr)
+
+    def test_without_the_root_sudo_is_not_asked_for_by_the_script_itself(self):
+        self.repo.fake("id", 'echo 1000\n')
+        self.repo.fake("sudo", SUDO)
+        run = self.run_script(skip_root=True)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        self.assertEqual(self.calls_but_windows_deps(), self.HOST_CALLS)
 
     def test_skipping_the_root_leaves_it_alone_and_passes(self):
         run = self.run_script(skip_root=True, root="makefail")

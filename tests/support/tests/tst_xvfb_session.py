@@ -6,12 +6,15 @@ its exit status comes back unchanged; when the command ends, or the launcher is 
 it started is left running, the X server included."""
 
 import os
-import select
 import signal
 import subprocess
 import sys
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop"))
+
+from processes import StartError, read_line  # noqa: E402
 
 LAUNCHER = os.environ["QUORVANE_XVFB_SESSION"]
 LIMIT = 30  # seconds any one run may take
@@ -62,17 +65,22 @@ class XvfbSession(unittest.TestCase):
         run.stderr.close()
 
     def read_pids(self, run, count):
-        """The first `count` PIDs the command prints, read within the time limit."""
+        """The first `count` PIDs the command prints, read within the time limit. Read from the pipe
+        itself, not through the stream's buffer: a line the buffer took with the one before would
+        not wake a wait on the pipe."""
         pids = []
         deadline = time.monotonic() + LIMIT
         while len(pids) < count:
-            remaining = deadline - time.monotonic()
-            ready, _, _ = select.select([run.stdout], [], [], max(remaining, 0))
-            line = run.stdout.readline() if ready else ""
-            if not line:
-                self.fail(f"the command printed {pids} and no more")
+            try:
+                line = read_line(run.stdout, max(deadline - time.monotonic(), 0), "the command")
+            except StartError as error:
+                self.fail(f"the command printed {pids} and no more: {error}")
             pids += pids_in(line)
         return pids
+
+    def test_lines_written_at_once_are_each_read(self):
+        run = self.launch("printf '11\\n22\\n'; exec sleep 60")
+        self.assertEqual(self.read_pids(run, 2), [11, 22])
 
     def test_the_command_draws_on_its_own_display_and_its_status_comes_back(self):
         for label, script, status in [
@@ -90,9 +98,11 @@ class XvfbSession(unittest.TestCase):
 
     def test_what_the_command_leaves_behind_is_ended(self):
         # A process in the command's own group, one in a session of its own, and one whose session's
-        # leader has ended, so that no process has the PID its group is named by.
-        run = self.launch(SERVER_PID + "sleep 60 & echo $!; setsid sleep 60 & echo $!; "
-                          "setsid sh -c 'sleep 60 & echo $!'; sleep 0.2")
+        # leader has ended, so that no process has the PID its group is named by. Each PID is printed
+        # once its process is where it is named to be, so the command ends only after that.
+        run = self.launch(SERVER_PID + "sleep 60 & echo $!; "
+                          "echo $(setsid sh -c 'echo $$; exec sleep 60 >/dev/null' &); "
+                          "setsid sh -c 'sleep 60 & echo $!'")
         output, errors = run.communicate(timeout=LIMIT)
         self.assertEqual(run.returncode, 0, errors)
         pids = pids_in(output)

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <brotli/encode.h>
+#include <cstdint>
 #include <stdexcept>
+#include <zstd.h>
 
 // Input pointers to const, so that the bytes need no cast to be read.
 #define ZLIB_CONST
 #include <zlib.h>
 
-namespace faults {
+namespace support {
 namespace {
 
 // zlib picks the wrapping from the window bits: 15 for the zlib format, 16 more for gzip, negative
@@ -42,6 +45,11 @@ public:
     Deflater& operator=(const Deflater&) = delete;
 
     void add(std::string_view bytes) { run(bytes, Z_NO_FLUSH); }
+    // What has come out so far, with all of the bytes added: the stream goes on.
+    std::string flush() {
+        run({}, Z_SYNC_FLUSH);
+        return std::move(output_);
+    }
     std::string finish() {
         run({}, Z_FINISH);
         return std::move(output_);
@@ -76,6 +84,12 @@ std::string compressed(std::string_view bytes, Wrapping wrapping) {
     return deflater.finish();
 }
 
+std::string flushedPrefix(std::string_view bytes, std::size_t length, Wrapping wrapping) {
+    Deflater deflater(wrapping);
+    deflater.add(bytes.substr(0, length));
+    return deflater.flush();
+}
+
 std::string compressedZeros(std::size_t count, Wrapping wrapping) {
     const std::string zeros(std::size_t{1} << 16, '\0');
     Deflater deflater(wrapping);
@@ -87,4 +101,26 @@ std::string compressedZeros(std::size_t count, Wrapping wrapping) {
     return deflater.finish();
 }
 
-} // namespace faults
+std::string brotliCompressed(std::string_view bytes) {
+    std::string output(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
+    std::size_t size = output.size();
+    if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, bytes.size(),
+                              reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
+                              reinterpret_cast<std::uint8_t*>(output.data())) == BROTLI_FALSE) {
+        throw std::runtime_error("BrotliEncoderCompress failed");
+    }
+    output.resize(size);
+    return output;
+}
+
+std::string zstdCompressed(std::string_view bytes) {
+    std::string output(ZSTD_compressBound(bytes.size()), '\0');
+    const std::size_t size = ZSTD_compress(output.data(), output.size(), bytes.data(), bytes.size(), 19);
+    if (ZSTD_isError(size) != 0) {
+        throw std::runtime_error("ZSTD_compress failed");
+    }
+    output.resize(size);
+    return output;
+}
+
+} // namespace support
