@@ -5,7 +5,13 @@
 # the build: the programs, and the tests and benchmarks beside them, so that a benchmark's ratio
 # compares code built alike. The panel parses what the network sends and the simulator serves it.
 option(QUORVANE_HARDENING "Build with the hardening flags of Debian's packages" OFF)
-if(QUORVANE_HARDENING)
+if(QUORVANE_HARDENING AND WIN32)
+    # What of it a PE binary has: the stack protector (which links libssp, hence on the link line
+    # too), fortified calls, and the header flags for ASLR with 64-bit entropy and for DEP.
+    add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+    add_compile_definitions(_FORTIFY_SOURCE=2)
+    add_link_options(-fstack-protector-strong -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+elseif(QUORVANE_HARDENING)
     add_compile_options(-fstack-protector-strong -fstack-clash-protection -Wformat -Werror=format-security)
     # Control-flow protection is an x86 instruction set extension; dpkg-buildflags asks for it there.
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")

@@ -14,12 +14,30 @@ find_program(QUORVANE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUI
 # The one way a test gets an X server: it runs under this launcher, which starts one of its own.
 set(QUORVANE_XVFB_SESSION ${PROJECT_SOURCE_DIR}/tests/support/xvfb-session)
 
+# Cross-built for Windows, a test executable runs under Wine through this launcher, in a Wine prefix
+# of the build tree's own, with the DLLs it loads found where they were built: Qt's, libcurl's and
+# ICU's prefix, zlib's and the compiler's runtime.
+if(WIN32)
+    set(QUORVANE_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/windows/wine-run)
+    set(QUORVANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine/prefix)
+    set(QUORVANE_WINE_DLL_DIRS ${QUORVANE_WINDOWS_PREFIX}/bin ${QUORVANE_WINDOWS_PREFIX}/lib)
+    foreach(runtime libstdc++-6.dll libwinpthread-1.dll zlib1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+            OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+        get_filename_component(runtime_path ${runtime_path} REALPATH)
+        get_filename_component(runtime_dir ${runtime_path} DIRECTORY)
+        list(APPEND QUORVANE_WINE_DLL_DIRS ${runtime_dir})
+    endforeach()
+    list(REMOVE_DUPLICATES QUORVANE_WINE_DLL_DIRS)
+    list(TRANSFORM QUORVANE_WINE_DLL_DIRS PREPEND --dll-dir= OUTPUT_VARIABLE QUORVANE_WINE_DLL_ARGUMENTS)
+endif()
+
 # quorvane_add_test(<name>
 #     SOURCES <files...> [LIBRARIES <targets...>] [DEFINITIONS <definitions...>]
 #   | PYTHON <arguments...>
 #   | COMMAND <command...>
 #     [LABELS <labels...>] [TIMEOUT <s>] [ENVIRONMENT <VAR=value...>] [SKIP_RETURN_CODE <code>]
-#     [WORKING_DIRECTORY <dir>] [X_SERVER [<width>x<height>x<depth>]])
+#     [WORKING_DIRECTORY <dir>] [X_SERVER [<width>x<height>x<depth>]] [WINDOWS_PLATFORM])
 # One test, run by CTest without a display and stopped after TIMEOUT seconds (default 120), in one of
 # three kinds:
 # - SOURCES: a Qt Test executable <name>, built from the files with moc, on Qt's offscreen platform;
@@ -29,10 +47,13 @@ set(QUORVANE_XVFB_SESSION ${PROJECT_SOURCE_DIR}/tests/support/xvfb-session)
 # X_SERVER runs it under tests/support/xvfb-session, with DISPLAY naming a virtual X server of its own
 # (1280x800x24 unless a screen is given) whose log is xvfb-<name>.log in the build directory beside
 # it; a Qt Test executable then draws on Qt's xcb platform.
+# Built for Windows, a Qt Test executable runs under Wine on Qt's offscreen platform, or with
+# WINDOWS_PLATFORM on its windows platform, that is in windows of Wine's own on an X server as
+# X_SERVER gives one.
 # ENVIRONMENT adds to what the kind sets; SKIP_RETURN_CODE is the exit code by which the test says it
 # skipped.
 function(quorvane_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;SKIP_RETURN_CODE;WORKING_DIRECTORY;X_SERVER"
+    cmake_parse_arguments(ARG "WINDOWS_PLATFORM" "TIMEOUT;SKIP_RETURN_CODE;WORKING_DIRECTORY;X_SERVER"
         "SOURCES;LIBRARIES;DEFINITIONS;PYTHON;COMMAND;LABELS;ENVIRONMENT" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "quorvane_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
@@ -43,6 +64,14 @@ function(quorvane_add_test name)
     set(x_server OFF)
     if(DEFINED ARG_X_SERVER OR "X_SERVER" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
         set(x_server ON)
+    endif()
+    # Built for Windows: the Qt Test executables that stand on the panel's libraries alone, and the
+    # checks of the Windows build that tests/windows declares (QUORVANE_WINDOWS_CHECKS). Those that
+    # need tests/support (the simulator, child processes, loopback clients), an X server or Python
+    # are the Linux run's.
+    if(WIN32 AND NOT QUORVANE_WINDOWS_CHECKS
+        AND (NOT DEFINED ARG_SOURCES OR x_server OR "test_support" IN_LIST ARG_LIBRARIES))
+        return()
     endif()
 
     if(DEFINED ARG_SOURCES)
@@ -55,7 +84,30 @@ function(quorvane_add_test name)
         # The test classes are QObjects: QTest runs their private slots.
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
         set(command ${name})
-        if(x_server)
+        if(WIN32)
+            # Wine hands the program no QT_ variables: the launcher's prefix has the offscreen
+            # platform in its registry, and the windows platform goes on the command line.
+            # The launcher ends the program and its Wine server itself, before CTest's time-out
+            # would kill the launcher alone.
+            set(platform)
+            if(ARG_WINDOWS_PLATFORM)
+                # Wine's windows need an X server to be drawn on.
+                set(platform -platform windows)
+                set(x_server ON)
+            endif()
+            set(wine_timeout 110)
+            if(ARG_TIMEOUT)
+                math(EXPR wine_timeout "${ARG_TIMEOUT} - 10")
+            endif()
+            set(display)
+            if(x_server)
+                set(display --display)
+            endif()
+            set(command ${QUORVANE_SYSTEM_PYTHON} ${QUORVANE_WINE_RUN} --prefix ${QUORVANE_WINE_PREFIX} ${display}
+                --timeout ${wine_timeout} ${QUORVANE_WINE_DLL_ARGUMENTS} --
+                $<TARGET_FILE:${name}> ${platform})
+            set(environment "")
+        elseif(x_server)
             set(environment QT_QPA_PLATFORM=xcb)
         else()
             set(environment QT_QPA_PLATFORM=offscreen)

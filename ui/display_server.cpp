@@ -6,6 +6,10 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 #if QT_CONFIG(xcb)
 #include <algorithm>
 #include <cstdlib>
@@ -122,6 +126,32 @@ void DisplayServer::flush() const {}
 std::optional<std::uint32_t> DisplayServer::currentTime() {
     return std::nullopt;
 }
+
+#endif
+
+#if defined(Q_OS_WIN)
+
+void DisplayServer::discardQueuedInput() const {
+    // Mouse input, in and outside the client area, and key input: what a user makes.
+    constexpr struct {
+        UINT first;
+        UINT last;
+    } input[] = {
+        {WM_MOUSEFIRST, WM_MOUSELAST}, {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}, {WM_KEYFIRST, WM_KEYLAST}};
+    // A queue holds at most 10000 messages, which bounds the loop.
+    constexpr int queueLimit = 10000;
+    for (const auto& range : input) {
+        MSG message;
+        for (int i = 0;
+             i < queueLimit && PeekMessageW(&message, nullptr, range.first, range.last, PM_REMOVE) != 0;
+             ++i) {
+        }
+    }
+}
+
+#else
+
+void DisplayServer::discardQueuedInput() const {}
 
 #endif
 

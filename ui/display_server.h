@@ -11,7 +11,8 @@ struct xcb_connection_t;
 namespace ui {
 
 // Qt's own connection to the X server, for what the program asks of it past Qt's event loop. On
-// platforms other than X11 there is none, and these do nothing.
+// platforms other than X11 there is none, and these do nothing; on Windows the thread's message
+// queue stands in for it where input is concerned.
 class DisplayServer {
 public:
     // The connection of the running application, taken once: looking it up costs more than using it.
@@ -23,6 +24,11 @@ public:
     // The X server's clock, in the milliseconds its input events are stamped with; nullopt when there
     // is no X server to ask or it lacks the SYNC extension, which keeps that clock as a counter.
     [[nodiscard]] std::optional<std::uint32_t> currentTime();
+
+    // Drops the mouse and key input waiting in this thread's Windows message queue. Qt stamps
+    // Windows input as it takes it from the queue, not with the time it was made, so what still
+    // waits there when an exchange ends is what was made during it. Does nothing elsewhere.
+    void discardQueuedInput() const;
 
 private:
     xcb_connection_t* connection_ = nullptr;

@@ -66,6 +66,7 @@ void ExchangeFreeze::exchangeEnded() noexcept {
     if (const auto serverTime = display_.currentTime()) {
         rule_.noteWindowSystemTime(*serverTime, now_());
     }
+    display_.discardQueuedInput();
     rule_.freezeEnded(now_());
     busyCursor_.reset();
 }

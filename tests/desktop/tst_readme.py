@@ -37,6 +37,8 @@ COMMANDS = [
     (r"scripts/run\b.*", "needs a desktop session and builds build/release in the source tree; "
                          "its failure messages are tested by hand (see the closing notes)"),
     (r"scripts/test\b.*", "is the suite itself: .ci/run runs it on every change"),
+    (r"QUORVANE_WINDOWS_PREFIX=\$\(scripts/windows-deps\) cmake --workflow --preset windows",
+     "the windows row of scripts/test runs it"),
     (r"(?P<variable>QUORVANE_SKIP_\w+)=1 scripts/test", "check_script_variable"),
     (r"scripts/bench", "takes minutes; the bench label smoke-runs every benchmark"),
     (r"scripts/release", "tst_release runs it, twice, and checks what it writes"),

@@ -123,8 +123,11 @@ class InstallDeps(unittest.TestCase):
         self.assertEqual(list(installed["run"]), RUN_GROUPS)
         self.assertIn("qt6-base-dev", installed["run"]["libraries"])
         self.assertEqual({group: installed["test"][group] for group in RUN_GROUPS}, installed["run"])
-        # ci: everything but the fuzzing toolchain and the root, which only other workflows use.
-        self.assertEqual(set(installed["test"]) - set(installed["ci"]), {"fuzzing", "Debian 13 root"})
+        # ci: everything but the fuzzing toolchain, the root and the Windows build, which only other
+        # workflows use.
+        self.assertEqual(set(installed["test"]) - set(installed["ci"]),
+                         {"fuzzing", "Debian 13 root", "Windows cross-build", "Windows under Wine",
+                          "Windows installer"})
         self.assertEqual({group: installed["test"][group] for group in installed["ci"]}, installed["ci"])
         self.assertGreater(len(installed["ci"]), len(RUN_GROUPS))
 

@@ -1,9 +1,9 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""scripts/test with stand-ins for cmake and the Debian 13 root: every workflow runs whatever the ones
-before it did, the table counts what each one's test step wrote, a row per release, and the exit
-status says whether all went well. The presets are checked to write the JUnit file where scripts/test
+"""scripts/test with stand-ins for cmake, the Windows libraries and the Debian 13 root: every workflow
+runs whatever the ones before it did, the table counts what each one's test step wrote, a row per
+release, and the exit status says whether all went well. The presets are checked to write the JUnit file where scripts/test
 reads it."""
 
 import json
@@ -22,6 +22,8 @@ from summary_table import rows  # noqa: E402
 WORKFLOWS = ["ci", "asan", "fuzz"]
 JUNIT = "ctest-junit.xml"
 ROOT = "Debian 13 root"
+WINDOWS = "Windows (Wine)"
+WINDOWS_PREFIX = "/cache/windows/0123456789abcdef"
 
 
 def this_release():
@@ -46,6 +48,7 @@ ROOT_RUNS = HOST != "Debian 13"
 CMAKE = f"""\
 preset=$3
 echo "cmake $*" >>"$FAKE_CALLS"
+[ "$preset" = windows ] && echo "windows prefix $QUORVANE_WINDOWS_PREFIX" >>"$FAKE_CALLS"
 eval "behaviour=\\${{FAKE_$(echo "$preset" | tr a-z A-Z):-pass}}"
 echo "Executing workflow step 1 of 3: configure preset \\"$preset\\""
 echo "-- configure chatter"
@@ -80,6 +83,17 @@ esac
 # Leaves its PID behind, so that the test can see whether it outlived the run.
 SLEEP = 'echo $$ >>"$FAKE_CALLS.sleep"\nexec /bin/sleep "$@"\n'
 INSTALL_DEPS = 'echo "install-deps $*" >>"$FAKE_CALLS"\nexit "${FAKE_DEPS_STATUS:-0}"\n'
+# scripts/windows-deps, failing when $FAKE_WINDOWS_DEPS says fail: the prefix on standard output,
+# its progress on standard error.
+WINDOWS_DEPS = f"""\
+echo "windows-deps${{*:+ $*}}" >>"$FAKE_CALLS"
+echo "  qt6-base 6.4.2 ..." >&2
+if [ "${{FAKE_WINDOWS_DEPS:-pass}}" = fail ]; then
+    echo "scripts/windows-deps: building qt6-base failed" >&2
+    exit 1
+fi
+echo "{WINDOWS_PREFIX}"
+"""
 # scripts/debian13-root, behaving as $FAKE_ROOT says: pass, testfail or makefail.
 DEBIAN13_ROOT = f"""\
 echo "debian13-root $*" >>"$FAKE_CALLS"
@@ -111,22 +125,40 @@ class TestScript(unittest.TestCase):
         self.repo.fake("cmake", CMAKE)
         self.repo.fake("install-deps", INSTALL_DEPS, in_scripts=True)
         self.repo.fake("debian13-root", DEBIAN13_ROOT, in_scripts=True)
+        self.repo.fake("windows-deps", WINDOWS_DEPS, in_scripts=True)
 
-    def run_script(self, skip_root=False, **behaviour):
+    def run_script(self, skip_root=False, skip_windows=False, **behaviour):
         env = {f"FAKE_{name.upper()}": what for name, what in behaviour.items()}
         if skip_root:
             env["QUORVANE_SKIP_DEBIAN13"] = "1"
+        if skip_windows:
+            env["QUORVANE_SKIP_WINDOWS"] = "1"
         return self.repo.run("test", env, timeout=120)
 
-    HOST_CALLS = ["install-deps test"] + [f"cmake --workflow --preset {name}" for name in WORKFLOWS]
+    WINDOWS_CALLS = ["cmake --workflow --preset windows", f"windows prefix {WINDOWS_PREFIX}"]
+    HOST_CALLS = (["install-deps test"] + [f"cmake --workflow --preset {name}" for name in WORKFLOWS]
+                  + WINDOWS_CALLS)
     ROOT_CALLS = ["debian13-root make", "debian13-root run scripts/install-deps ci",
                   "debian13-root workflow ci"]
 
-    def assert_calls(self, host=HOST_CALLS, root=ROOT_CALLS if ROOT_RUNS else ()):
+    def calls_but_windows_deps(self):
+        """The calls in order, without the Windows libraries' build, which runs in the background."""
+        return [call for call in self.repo.recorded_calls() if call != "windows-deps"]
+
+    def assert_calls(self, host=HOST_CALLS, root=ROOT_CALLS if ROOT_RUNS else (), windows_deps=True):
         """The stand-ins were called as given: this machine's in order, and the root's in order. The
         root is made in the background while this machine's workflows run, so the two interleave;
         but the root is made only after the install, and its workflow runs only after all of them."""
         calls = self.repo.recorded_calls()
+        deps = [call for call in calls if call.split()[0] == "windows-deps"]
+        self.assertEqual(deps, ["windows-deps"] if windows_deps else [])
+        if windows_deps:
+            # Built in the background after the install, and before the windows workflow uses them.
+            built = calls.index(deps[0])
+            self.assertLess(calls.index("install-deps test"), built)
+            if "cmake --workflow --preset windows" in calls:
+                self.assertLess(built, calls.index("cmake --workflow --preset windows"))
+        calls = [call for call in calls if call not in deps]
         self.assertEqual([call for call in calls if not call.startswith("debian13-root ")], list(host))
         self.assertEqual([call for call in calls if call.startswith("debian13-root ")], list(root))
         if root:
@@ -152,8 +184,9 @@ class TestScript(unittest.TestCase):
                 run = self.run_script(**behaviour)
                 self.assert_calls()
                 table = rows(run.stdout)
-                self.assertEqual(list(table), [(name, HOST) for name in WORKFLOWS] + [("ci", ROOT)],
-                                 run.stdout)
+                self.assertEqual(list(table), [(name, HOST) for name in WORKFLOWS]
+                                 + [("windows", WINDOWS), ("ci", ROOT)], run.stdout)
+                self.assertEqual(table["windows", WINDOWS]["result"], "passed")
                 self.assertEqual([table[name, HOST]["result"] for name in WORKFLOWS], results)
                 self.assertEqual([table[name, HOST]["failed"] for name in WORKFLOWS], failed)
                 for name in WORKFLOWS:
@@ -185,7 +218,7 @@ class TestScript(unittest.TestCase):
     def test_a_failed_install_stops_before_any_workflow(self):
         run = self.run_script(deps_status="3")
         self.assertEqual(run.returncode, 3)
-        self.assert_calls(host=["install-deps test"], root=[])
+        self.assert_calls(host=["install-deps test"], root=[], windows_deps=False)
 
     @unittest.skipUnless(ROOT_RUNS, "on Debian 13 the root is not made")
     def test_the_debian13_root_is_a_row_of_its_own(self):
@@ -222,7 +255,7 @@ class TestScript(unittest.TestCase):
                     if os.path.exists(kept):
                         os.remove(kept)
                 run = self.run_script(sudo_cached=cached)
-                self.assertEqual(self.repo.recorded_calls(), asked + self.HOST_CALLS + self.ROOT_CALLS)
+                self.assertEqual(self.calls_but_windows_deps(), asked + self.HOST_CALLS + self.ROOT_CALLS)
                 self.assertEqual(rows(run.stdout)["ci", ROOT]["result"], "passed", run.stdout)
                 self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
                 self.assertTrue(self.naps_end(), "the ticket's keeper outlived the run")
@@ -253,7 +286,7 @@ class TestScript(unittest.TestCase):
         self.repo.fake("sudo", SUDO)
         run = self.run_script(skip_root=True)
         self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
-        self.assertEqual(self.repo.recorded_calls(), self.HOST_CALLS)
+        self.assertEqual(self.calls_but_windows_deps(), self.HOST_CALLS)
 
     def test_skipping_the_root_leaves_it_alone_and_passes(self):
         run = self.run_script(skip_root=True, root="makefail")
@@ -262,6 +295,34 @@ class TestScript(unittest.TestCase):
         self.assertEqual(row["result"], "skipped")
         self.assertEqual(row["note"], "QUORVANE_SKIP_DEBIAN13=1" if ROOT_RUNS else
                          "this machine runs Debian 13: the rows above are that release's")
+        self.assertEqual(run.returncode, 0, run.stdout)
+
+    def test_windows_under_wine_is_a_row_of_its_own(self):
+        for label, behaviour, result, note, status in [
+            ("passes", {}, "passed", "", 0),
+            ("a test fails under Wine", {"windows": "testfail"}, "FAILED", "", 1),
+            ("its libraries cannot be built", {"windows_deps": "fail"}, "NOT RUN",
+             "scripts/windows-deps: building qt6-base failed (log: build/windows/windows-deps.log)", 1),
+        ]:
+            with self.subTest(label):
+                if os.path.exists(self.repo.calls):
+                    os.remove(self.repo.calls)
+                run = self.run_script(**behaviour)
+                row = rows(run.stdout)["windows", WINDOWS]
+                self.assertEqual((row["result"], row["note"]), (result, note), run.stdout)
+                self.assertEqual(run.returncode, status, run.stdout + run.stderr)
+                # The workflow is given the prefix the libraries are in, and runs only when they are.
+                self.assert_calls(host=self.HOST_CALLS[:-2] if "windows_deps" in behaviour else self.HOST_CALLS)
+        with open(self.repo.path("build", "windows", "windows-deps.log"), encoding="utf-8") as log:
+            self.assertIn("qt6-base 6.4.2 ...", log.read())
+        self.assertIn("== windows under Wine: scripts/windows-deps (build/windows/windows-deps.log), then "
+                      "cmake --workflow --preset windows (output in build/windows/workflow.log)", run.stdout)
+
+    def test_skipping_windows_builds_nothing_for_it_and_passes(self):
+        run = self.run_script(skip_windows=True, windows="buildfail", windows_deps="fail")
+        self.assert_calls(host=self.HOST_CALLS[:-2], windows_deps=False)
+        row = rows(run.stdout)["windows", WINDOWS]
+        self.assertEqual((row["result"], row["note"]), ("skipped", "QUORVANE_SKIP_WINDOWS=1"))
         self.assertEqual(run.returncode, 0, run.stdout)
 
     def test_presets_write_the_junit_file_where_the_script_reads_it(self):
@@ -283,7 +344,7 @@ class TestScript(unittest.TestCase):
             return None
 
         workflows = {preset["name"]: preset["steps"] for preset in presets["workflowPresets"]}
-        for name in WORKFLOWS:
+        for name in WORKFLOWS + ["windows"]:
             with self.subTest(workflow=name):
                 steps = {step["type"]: step["name"] for step in workflows[name]}
                 configure = steps["configure"]
