@@ -28,11 +28,11 @@ from desktop_fixture import (SIM, AccessibilityTree, Desktop, ShownPanel,  # noq
                              artifacts_workspace, wait_until)
 from processes import PortTaken, Simulator  # noqa: E402
 from rgb_image import RgbImage  # noqa: E402
+import skipping_main  # noqa: E402
 
 DOCS_DIR = os.environ["QUORVANE_DOCS_DIR"]
 UPDATE = os.environ.get("QUORVANE_UPDATE_SCREENSHOT") == "1"
 SCRIPTS_RUN_PORT = 6363
-SKIP_RETURN_CODE = 77
 
 pyatspi = None  # imported once the test's own D-Bus session is in the environment
 
@@ -143,10 +143,4 @@ class ReadmeScreenshot(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    outcome = unittest.main(verbosity=2, exit=False).result
-    if not outcome.wasSuccessful():
-        sys.exit(1)
-    if outcome.skipped and len(outcome.skipped) == outcome.testsRun:
-        # CTest reports the test as skipped (SKIP_RETURN_CODE); the last line says why.
-        print("; ".join(reason for _, reason in outcome.skipped))
-        sys.exit(SKIP_RETURN_CODE)
+    skipping_main.main()

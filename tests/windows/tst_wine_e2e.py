@@ -18,13 +18,13 @@ import unittest
 
 sys.path.insert(0, os.environ["QUORVANE_DESKTOP_DRIVERS"])
 
+import skipping_main  # noqa: E402
 from processes import Process, Simulator, Workspace  # noqa: E402
 from x_display import XDisplay  # noqa: E402
 
 NATIVE = os.environ["QUORVANE_NATIVE_BUILD_DIR"]
 SIM = os.path.join(NATIVE, "sim", "relay-module-sim")
 LAYOUT = os.path.join(NATIVE, "tests", "desktop", "window_layout.json")
-SKIP_RETURN_CODE = 77
 ARTIFACTS = os.environ["QUORVANE_ARTIFACTS"]
 # Wine starts in a few seconds once its prefix is made; a first run makes the prefix too.
 SHOW_TIMEOUT = 120.0
@@ -35,17 +35,6 @@ WAIT = 10.0
 if os.path.exists(LAYOUT):
     os.environ["QUORVANE_WINDOW_LAYOUT"] = LAYOUT
     import window_layout  # noqa: E402
-
-
-def poll(look, timeout=WAIT):
-    """The first value of look() that is not None, or None after timeout seconds. Each look is a
-    screenshot or a request line, which takes its own time: no pause between them is needed."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = look()
-        if value is not None:
-            return value
-    return None
 
 
 class WinePanel(Process):
@@ -63,30 +52,27 @@ class WinePanel(Process):
             env, workspace.file("panel.log"))
 
 
+def rgb(shot, x, y):
+    offset = 3 * (y * shot.size[0] + x)
+    return shot.data[offset:offset + 3]
+
+
 def ink(shot, rect):
-    """How many pixels of the rectangle are dark: text and ticks are drawn dark on a light ground."""
+    """How many pixels of the rectangle are dark: text is drawn dark on a light ground."""
     x0, y0, width, height = rect
-    count = 0
-    for y in range(y0, y0 + height):
-        for x in range(x0, x0 + width):
-            offset = 3 * (y * shot.size[0] + x)
-            if sum(shot.data[offset:offset + 3]) < 3 * 96:
-                count += 1
-    return count
+    return sum(sum(rgb(shot, x, y)) < 3 * 96 for y in range(y0, y0 + height) for x in range(x0, x0 + width))
 
 
 def pixels(shot, rect):
     x0, y0, width, height = rect
-    return bytes(b"".join(shot.data[3 * (y * shot.size[0] + x0):3 * (y * shot.size[0] + x0 + width)]
-                          for y in range(y0, y0 + height)))
+    return b"".join(rgb(shot, x, y) for y in range(y0, y0 + height) for x in range(x0, x0 + width))
 
 
 def ticked(shot, name):
     """Whether a check box shows its tick: inside the indicator's frame, whose ground is white, the
     tick is drawn dark, or blue while the pointer is over the box."""
     x, y = window_layout.check_box_indicator(name)
-    return any(min(shot.data[3 * (row * shot.size[0] + column):3 * (row * shot.size[0] + column) + 3]) < 0xa0
-               for row in range(y - 4, y + 5) for column in range(x - 4, x + 3))
+    return any(min(rgb(shot, column, row)) < 0xa0 for row in range(y - 4, y + 5) for column in range(x - 4, x + 3))
 
 
 @unittest.skipUnless(os.path.exists(SIM) and os.path.exists(LAYOUT),
@@ -95,7 +81,6 @@ class WineEndToEnd(unittest.TestCase):
     def setUp(self):
         self.workspace = self.enterContext(Workspace(ARTIFACTS))
         self.x = XDisplay(os.environ["DISPLAY"])
-        self.shots = 0
 
     def start(self, *sim_options):
         self.sim = self.enterContext(Simulator(self.workspace, SIM, *sim_options))
@@ -117,12 +102,17 @@ class WineEndToEnd(unittest.TestCase):
         self.x.click(*self.at(name))
 
     def shot(self):
-        self.shots += 1
         return self.x.screenshot(self.window, self.workspace.artifact(f"wine-e2e-{self.id()}.png"))
 
     def until_shot(self, condition, timeout=WAIT):
-        """The first screenshot that condition holds for, or None after timeout seconds."""
-        return poll(lambda: (lambda s: s if condition(s) else None)(self.shot()), timeout)
+        """The first screenshot that condition holds for, or None after timeout seconds. Taking one
+        takes its own while: no pause between them is needed."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            shot = self.shot()
+            if condition(shot):
+                return shot
+        return None
 
     def refresh(self):
         """Refresh pressed: its one request, then the window once relay 3's tick is drawn."""
@@ -183,9 +173,4 @@ class WineEndToEnd(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    outcome = unittest.main(verbosity=2, exit=False).result
-    if not outcome.wasSuccessful():
-        sys.exit(1)
-    if outcome.skipped and len(outcome.skipped) == outcome.testsRun:
-        print("; ".join(reason for _, reason in outcome.skipped))
-        sys.exit(SKIP_RETURN_CODE)
+    skipping_main.main()
