@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: MIT
 
 #include "device/body_decoding.h"
-#include "text_format.h"
+#include "document_text.h"
 
 #include <QTest>
 #include <optional>
 #include <string>
 #include <vector>
 
-using device_test::describeText;
+using support::describeText;
 
 // Expected texts are written as code points and compared as the UTF-16 text decoding gives, so that
 // a stray surrogate cannot pass for a character; failure is nullopt.

@@ -4,7 +4,6 @@
 #include "device/state_scanner.h"
 #include "document_text.h"
 #include "sim/base/state_document.h"
-#include "text_format.h"
 
 #include <QTest>
 #include <array>
@@ -14,7 +13,7 @@
 
 using device::RelayIndex;
 using device::StateScanner;
-using device_test::describeText;
+using support::describeText;
 using support::codePoints;
 using support::utf8;
 
