@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "document_text.h"
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
 #include "panel/relay_box_name.h"
@@ -65,14 +66,10 @@ public:
 
     // What the boxes show, kept to compare with after the logic has run; the boxes themselves, like
     // every panel::RelayBox, are not copied.
-    struct Face {
-        panel::CheckState state;
-        std::u32string caption;
-    };
-    [[nodiscard]] std::array<Face, device::relayCount> faces() const {
-        std::array<Face, device::relayCount> shown;
+    [[nodiscard]] std::array<support::RelayFace, device::relayCount> faces() const {
+        std::array<support::RelayFace, device::relayCount> shown;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            shown[i] = {boxes[i].state, boxes[i].caption};
+            shown[i] = {boxes[i].caption, boxes[i].state};
         }
         return shown;
     }

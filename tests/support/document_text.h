@@ -21,6 +21,14 @@ namespace support {
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
 
+// One relay as a document names it and its box shows it: the name as code points, and the state
+// (0, 1, 2 as a check box holds them; any other number a document may say).
+struct RelayFace {
+    std::u32string name;
+    std::int16_t state = 0;
+    bool operator==(const RelayFace&) const = default;
+};
+
 // A text as failure messages show it, unambiguous in ASCII: in quotes, printable ASCII as is,
 // everything else (NUL, tabs, non-ASCII, the quote and the backslash) as \u{hex}; a long text is
 // shortened in the middle.
