@@ -30,12 +30,7 @@ std::optional<QString> asText(const Decoded& expected) {
     }
     QString text;
     for (const char32_t c : *expected) {
-        if (QChar::requiresSurrogates(c)) {
-            text += QChar(QChar::highSurrogate(c));
-            text += QChar(QChar::lowSurrogate(c));
-        } else {
-            text += QChar(static_cast<char16_t>(c));
-        }
+        text += QChar::fromUcs4(c);
     }
     return text;
 }
