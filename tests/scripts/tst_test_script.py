@@ -11,13 +11,12 @@ import os
 import platform
 import re
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from fake_commands import SOURCE_DIR, ScratchRepository  # noqa: E402
-from process_groups import alive  # noqa: E402
+from process_groups import all_end_within  # noqa: E402
 from summary_table import rows  # noqa: E402
 
 WORKFLOWS = ["ci", "asan", "fuzz"]
@@ -258,12 +257,7 @@ class TestScript(unittest.TestCase):
         naps = self.repo.calls + ".sleep"
         with open(naps, encoding="utf-8") if os.path.exists(naps) else open(os.devnull) as file:
             pids = [int(pid) for pid in file.read().split()]
-        deadline = time.monotonic() + timeout
-        while any(alive(pid) for pid in pids):
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.05)
-        return True
+        return all_end_within(pids, timeout)
 
     @unittest.skipUnless(ROOT_RUNS, "on Debian 13 the root is not made")
     def test_a_refused_sudo_stops_the_run_before_anything_and_says_how_to_do_without(self):

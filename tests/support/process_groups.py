@@ -32,6 +32,16 @@ def alive(pid):
     return fields is not None and fields[0] not in "ZX"
 
 
+def all_end_within(pids, timeout=STOP_TIMEOUT):
+    """True once none of the processes runs any more, False after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while any(alive(pid) for pid in pids):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 def live_processes():
     """(PID, parent PID, process group) of every live process."""
     for entry in os.listdir("/proc"):
