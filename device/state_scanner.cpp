@@ -4,8 +4,8 @@
 #include "state_scanner.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace device {
@@ -121,10 +121,10 @@ std::optional<std::int16_t> parseState(QStringView text) {
 }
 
 // The marker that starts relay N's part of the document, "Relay" followed by N.
-constexpr std::array<std::u16string_view, lastRelay> relayKeys{
-    u"Relay1", u"Relay2",  u"Relay3",  u"Relay4",  u"Relay5",  u"Relay6",  u"Relay7",  u"Relay8",
-    u"Relay9", u"Relay10", u"Relay11", u"Relay12", u"Relay13", u"Relay14", u"Relay15", u"Relay16",
-};
+std::u16string relayKey(RelayIndex relay) {
+    const std::string number = std::to_string(relay);
+    return u"Relay" + std::u16string(number.begin(), number.end());
+}
 
 } // namespace
 
@@ -137,7 +137,7 @@ std::optional<QStringView> StateScanner::scanName(RelayIndex relay) {
     if (relay < firstRelay || relay > lastRelay) {
         return std::nullopt; // the module has no such relay
     }
-    const std::u16string_view key = relayKeys[static_cast<std::size_t>(relay - firstRelay)];
+    const std::u16string key = relayKey(relay);
     const auto afterKey = after(sourceString_, find(sourceString_, key, cursor_), key);
     if (!afterKey) {
         return std::nullopt;
