@@ -34,11 +34,8 @@ bool fits(QStringView text, UnitPosition at) {
     if (at > 2 * (maxPosition + 1)) {
         return false; // a character is at most two units
     }
-    const qsizetype before = std::min(at - 1, text.size());
-    qsizetype secondUnits = 0;
-    for (qsizetype i = 0; i < before; ++i) {
-        secondUnits += text[i].isLowSurrogate() ? 1 : 0;
-    }
+    const QStringView before = text.first(std::min(at - 1, text.size()));
+    const auto secondUnits = std::ranges::count_if(before, [](QChar unit) { return unit.isLowSurrogate(); });
     return at - secondUnits <= maxPosition;
 }
 
