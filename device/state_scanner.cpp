@@ -52,6 +52,8 @@ UnitPosition unitPositionOfCharacter(QStringView text, qsizetype character) {
 }
 
 // The position of the first key at or after from; 0 when there is none or from lies past the end.
+// std::u16string_view::find rather than QStringView::indexOf, whose work before each search takes the
+// scan's many short searches past its time target.
 UnitPosition find(QStringView text, std::u16string_view key, UnitPosition from) {
     const std::u16string_view units(text.utf16(), static_cast<std::size_t>(text.size()));
     const std::size_t at = units.find(key, static_cast<std::size_t>(std::max<UnitPosition>(from, 1) - 1));
