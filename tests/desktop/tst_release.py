@@ -116,6 +116,15 @@ class Release(unittest.TestCase):
                           result.stderr)
             self.assertTrue(os.path.exists(kept))
 
+    def test_an_unknown_part_is_refused_before_anything_is_made(self):
+        with tempfile.TemporaryDirectory(prefix="quorvane-no-part-") as other:
+            output = os.path.join(other, "release")
+            result = run(os.path.join(SOURCE_DIR, "scripts", "release"), "--only", "macos", output,
+                         cwd=SOURCE_DIR, timeout=60)
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            self.assertIn("usage: scripts/release [--only debian|windows] [OUTPUT_DIR]", result.stderr)
+            self.assertFalse(os.path.exists(output))
+
     def test_the_release_is_the_tarball_the_packages_and_their_sums(self):
         assert_summed(self, self.debs.values())
 
@@ -202,7 +211,7 @@ class WindowsRelease(unittest.TestCase):
 
     def test_the_shipped_binaries_carry_the_release_date_not_the_build_time(self):
         # The COFF header's TimeDateStamp: the linker's is left out, strip writes SOURCE_DATE_EPOCH.
-        for name in ("quorvane-relays.exe", "Qt6Core.dll", "libstdc++-6.dll"):
+        for name in ("quorvane-relays.exe", "Qt6Core.dll", "libstdc++-6.dll", "platforms/qwindows.dll"):
             with self.subTest(binary=name), open(self.shipped("bin", name), "rb") as binary:
                 header = binary.read(4096)
                 pe = struct.unpack_from("<I", header, 0x3C)[0]
