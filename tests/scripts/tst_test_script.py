@@ -17,6 +17,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from fake_commands import SOURCE_DIR, ScratchRepository  # noqa: E402
+from process_groups import alive  # noqa: E402
 from summary_table import rows  # noqa: E402
 
 WORKFLOWS = ["ci", "asan", "fuzz"]
@@ -30,14 +31,6 @@ def this_release():
     """The release scripts/test names this machine's rows after, read as it reads it."""
     fields = platform.freedesktop_os_release()
     return f"{fields['NAME'].removesuffix(' GNU/Linux')} {fields.get('VERSION_ID', '')}"
-
-
-def zombie(pid):
-    try:
-        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return True
 
 
 HOST = this_release()
@@ -266,7 +259,7 @@ class TestScript(unittest.TestCase):
         with open(naps, encoding="utf-8") if os.path.exists(naps) else open(os.devnull) as file:
             pids = [int(pid) for pid in file.read().split()]
         deadline = time.monotonic() + timeout
-        while any(os.path.exists(f"/proc/{pid}") and not zombie(pid) for pid in pids):
+        while any(alive(pid) for pid in pids):
             if time.monotonic() > deadline:
                 return False
             time.sleep(0.05)

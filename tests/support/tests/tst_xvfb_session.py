@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop"))
 
+from process_groups import alive  # noqa: E402
 from processes import StartError, read_line  # noqa: E402
 
 LAUNCHER = os.environ["QUORVANE_XVFB_SESSION"]
@@ -21,14 +22,6 @@ LIMIT = 30  # seconds any one run may take
 
 # Prints the X server's PID, the launcher's child beside the command, then runs the rest.
 SERVER_PID = "pgrep -P $PPID -x Xvfb; "
-
-
-def alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] not in "ZX"
-    except OSError:
-        return False
 
 
 def gone_within(pids, timeout=5.0):
