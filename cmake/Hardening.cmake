@@ -30,4 +30,8 @@ endif()
 option(QUORVANE_REPRODUCIBLE "Map the source and build directories out of the binaries" OFF)
 if(QUORVANE_REPRODUCIBLE)
     add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+    if(WIN32)
+        # Nor the time of the link, which mingw-w64's ld writes into a PE file's header otherwise.
+        add_link_options(-Wl,--no-insert-timestamp)
+    endif()
 endif()

@@ -5,6 +5,7 @@
 # from the panel component and quorvane-relays-sim from the sim component. They hold what
 # `cmake --install` puts in place, under /usr. The runtime dependencies come from dpkg-shlibdeps
 # (dpkg-dev), so they name the Qt, libcurl and cpp-httplib packages of the system that built them.
+# Built for Windows, cpack makes the installer and the zip instead (cmake/WindowsPackaging.cmake).
 set(QUORVANE_PACKAGE_MAINTAINER "Quorvane panel developers <panel@quorvane.invalid>"
     CACHE STRING "Maintainer field of the Debian packages")
 # The one source both packages are built from, as the changelog and the copyright file name it.
@@ -20,7 +21,6 @@ if(NOT QUORVANE_RELEASE_VERSION STREQUAL PROJECT_VERSION)
         "${PROJECT_VERSION}: give ${PROJECT_VERSION} an entry")
 endif()
 
-set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${source_package})
 set(CPACK_PACKAGE_VENDOR Quorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -32,6 +32,51 @@ set(CPACK_QUORVANE_STRIP ${CMAKE_STRIP})
 execute_process(COMMAND date -u -d "${QUORVANE_RELEASE_DATE}" +%s OUTPUT_VARIABLE CPACK_QUORVANE_SOURCE_DATE_EPOCH
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake)
+
+# The copyright file, in Debian's machine-readable format, with the licence text of LICENSE, where
+# Debian's name for it is Expat. The Windows release ships it among its licences.
+set(package_documents ${PROJECT_BINARY_DIR}/package-documents)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+if(NOT license MATCHES "Copyright \\(c\\) ([0-9, -]+) ([^\n]+)\n\n(.+)$")
+    message(FATAL_ERROR "LICENSE has no \"Copyright (c) YEARS HOLDER\" line followed by the licence's terms")
+endif()
+set(copyright_years "${CMAKE_MATCH_1}")
+set(copyright_holder "${CMAKE_MATCH_2}")
+string(STRIP "${CMAKE_MATCH_3}" license_terms)
+string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
+string(REPLACE "\n" "\n " license_terms " ${license_terms}")
+# The table of encoding labels the panel is built with is the Encoding Standard's, as Debian's
+# python3-webencodings ships it, under that package's licence.
+set(label_table device/encoding_label_table.inc)
+file(STRINGS ${PROJECT_SOURCE_DIR}/${label_table} label_table_copyright REGEX "SPDX-FileCopyrightText: " LIMIT_COUNT 1)
+string(REGEX REPLACE ".*SPDX-FileCopyrightText: " "" label_table_copyright "${label_table_copyright}")
+file(READ ${PROJECT_SOURCE_DIR}/LICENSES/BSD-3-Clause.txt label_table_license)
+string(STRIP "${label_table_license}" label_table_license)
+string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" label_table_license "${label_table_license}")
+string(REPLACE "\n" "\n " label_table_license " ${label_table_license}")
+file(CONFIGURE OUTPUT ${package_documents}/copyright @ONLY CONTENT [=[
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: @source_package@
+Upstream-Contact: @copyright_holder@
+
+Files: *
+Copyright: @copyright_years@ @copyright_holder@
+License: Expat
+@license_terms@
+
+Files: @label_table@
+Copyright: @label_table_copyright@
+License: BSD-3-Clause
+@label_table_license@
+]=])
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
+    include(CPack)
+    return()
+endif()
+
+set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL panel sim)
 
@@ -71,42 +116,7 @@ codes or bodies, connections held open or closed), for trying and testing
 the quorvane-relays panel without the hardware.]=])
 
 # Both packages come from one source, so each has the same copyright file and changelog in its
-# /usr/share/doc/<package>, as Debian requires of every package. The copyright file is in Debian's
-# machine-readable format, with the licence text of LICENSE, where Debian's name for it is Expat.
-set(package_documents ${PROJECT_BINARY_DIR}/package-documents)
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-if(NOT license MATCHES "Copyright \\(c\\) ([0-9, -]+) ([^\n]+)\n\n(.+)$")
-    message(FATAL_ERROR "LICENSE has no \"Copyright (c) YEARS HOLDER\" line followed by the licence's terms")
-endif()
-set(copyright_years "${CMAKE_MATCH_1}")
-set(copyright_holder "${CMAKE_MATCH_2}")
-string(STRIP "${CMAKE_MATCH_3}" license_terms)
-string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
-string(REPLACE "\n" "\n " license_terms " ${license_terms}")
-# The table of encoding labels the panel is built with is the Encoding Standard's, as Debian's
-# python3-webencodings ships it, under that package's licence.
-set(label_table device/encoding_label_table.inc)
-file(STRINGS ${PROJECT_SOURCE_DIR}/${label_table} label_table_copyright REGEX "SPDX-FileCopyrightText: " LIMIT_COUNT 1)
-string(REGEX REPLACE ".*SPDX-FileCopyrightText: " "" label_table_copyright "${label_table_copyright}")
-file(READ ${PROJECT_SOURCE_DIR}/LICENSES/BSD-3-Clause.txt label_table_license)
-string(STRIP "${label_table_license}" label_table_license)
-string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" label_table_license "${label_table_license}")
-string(REPLACE "\n" "\n " label_table_license " ${label_table_license}")
-file(CONFIGURE OUTPUT ${package_documents}/copyright @ONLY CONTENT [=[
-Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
-Upstream-Name: @source_package@
-Upstream-Contact: @copyright_holder@
-
-Files: *
-Copyright: @copyright_years@ @copyright_holder@
-License: Expat
-@license_terms@
-
-Files: @label_table@
-Copyright: @label_table_copyright@
-License: BSD-3-Clause
-@label_table_license@
-]=])
+# /usr/share/doc/<package>, as Debian requires of every package.
 file(CONFIGURE OUTPUT ${package_documents}/changelog @ONLY CONTENT "@QUORVANE_DEBIAN_CHANGELOG@")
 quorvane_gzip(package-changelog ${package_documents}/changelog)
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)

@@ -20,19 +20,11 @@ endif()
 
 # Cross-built for Windows, a test executable runs under Wine through this launcher, in a Wine prefix
 # of the build tree's own, with the DLLs it loads found where they were built: Qt's, libcurl's and
-# ICU's prefix, zlib's and the compiler's runtime.
+# ICU's prefix, zlib's and the compiler's runtime (cmake/WindowsPackaging.cmake).
 if(WIN32)
     set(QUORVANE_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/windows/wine-run)
     set(QUORVANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine/prefix)
-    set(QUORVANE_WINE_DLL_DIRS ${QUORVANE_WINDOWS_PREFIX}/bin ${QUORVANE_WINDOWS_PREFIX}/lib)
-    foreach(runtime libstdc++-6.dll libwinpthread-1.dll zlib1.dll)
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
-            OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-        get_filename_component(runtime_path ${runtime_path} REALPATH)
-        get_filename_component(runtime_dir ${runtime_path} DIRECTORY)
-        list(APPEND QUORVANE_WINE_DLL_DIRS ${runtime_dir})
-    endforeach()
-    list(REMOVE_DUPLICATES QUORVANE_WINE_DLL_DIRS)
+    set(QUORVANE_WINE_DLL_DIRS ${QUORVANE_WINDOWS_DLL_DIRS})
     list(TRANSFORM QUORVANE_WINE_DLL_DIRS PREPEND --dll-dir= OUTPUT_VARIABLE QUORVANE_WINE_DLL_ARGUMENTS)
 endif()
 

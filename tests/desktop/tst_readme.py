@@ -328,6 +328,29 @@ class ReadmeCommands(unittest.TestCase):
                      if line.startswith("-- Could NOT find")]
         self.assertEqual([line[:len(explained[0])] for line in not_found], explained, not_found)
 
+    def test_the_windows_files_named_are_this_versions_two(self):
+        # Their names as scripts/release writes them are tst_release_windows' to check.
+        named = set(re.findall(r"quorvane-relays-[0-9.]+-windows-x86_64(?:-setup\.exe|\.zip)", self.text))
+        self.assertEqual(named, {f"quorvane-relays-{VERSION}-windows-x86_64-setup.exe",
+                                 f"quorvane-relays-{VERSION}-windows-x86_64.zip"})
+
+    def test_the_windows_libraries_shipped_are_those_of_this_release(self):
+        """scripts/windows-deps builds the Debian sources of the release it runs on: qtbase of the
+        host Qt's own version, ICU and curl as new as the archive has them, which the machine's own
+        development packages are too."""
+        version = r"(\d+(?:\.\d+)*)"
+        claim = re.search(rf"on Debian (\d+) qtbase {version}, ICU {version} and curl {version}",
+                          " ".join(self.text.split()))
+        self.assertIsNotNone(claim, "the Windows section names no versions")
+        with open("/etc/os-release", encoding="utf-8") as os_release:
+            release = dict(re.findall(r'^(\w+)="?([^"\n]*)"?$', os_release.read(), re.MULTILINE))
+        if release.get("ID") != "debian" or release.get("VERSION_ID") != claim.group(1):
+            self.skipTest(f"the versions named are Debian {claim.group(1)}'s")
+        for package, shown in zip(("qt6-base-dev", "libicu-dev", "libcurl4-openssl-dev"), claim.groups()[1:]):
+            with self.subTest(package=package):
+                upstream = run("dpkg-query", "-W", "-f=${source:Upstream-Version}", package).stdout
+                self.assertEqual(re.sub(r"[+~].*", "", upstream), shown)
+
     def test_versions_shown_are_this_version(self):
         shown = set(re.findall(r"(?:relay-module-sim |_)(\d+\.\d+\.\d+)\b", self.text))
         self.assertEqual(shown, {VERSION})

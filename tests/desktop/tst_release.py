@@ -5,20 +5,29 @@
 from it and SHA256SUMS; made a second time from the unpacked tarball (no .git there), in another
 directory and later, it gives the same bytes. The unpacked sources pass the licence check, the
 release build compiles every unit with Debian's hardening flags, and the packaged programs are
-hardened as hardening-check (devscripts) reads them."""
+hardened as hardening-check (devscripts) reads them.
+
+WindowsRelease, which the Windows build runs (tst_release_windows), does the same for the Windows
+part: the installer and the zip, the same bytes from two builds; the shipped binaries carry the
+release's date, not the build's time; the zip stores its files in name order at that date; every
+DLL a shipped binary imports is shipped or Windows' own, and none is shipped that nothing imports;
+the licences cover every source package shipped. Run with a class's name, the module runs that
+class alone."""
 
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import unittest
+import zipfile
 
 SOURCE_DIR = os.environ["QUORVANE_SOURCE_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
-REUSE = os.environ["QUORVANE_REUSE"]
 NAME = f"quorvane-relays-{VERSION}"
 TARBALL = f"{NAME}.tar.gz"
 PROGRAMS = {"quorvane-relays": "quorvane-relays", "quorvane-relays-sim": "relay-module-sim"}
@@ -37,23 +46,59 @@ def run(*argv, cwd=None, timeout=900):
     return subprocess.run(argv, capture_output=True, text=True, cwd=cwd, timeout=timeout)
 
 
-def release(tree, output):
-    result = run(os.path.join(tree, "scripts", "release"), output, cwd=tree)
+def release(tree, output, part):
+    result = run(os.path.join(tree, "scripts", "release"), "--only", part, output, cwd=tree)
     if result.returncode != 0:
         raise RuntimeError(f"scripts/release in {tree} failed:\n{result.stdout}{result.stderr}")
     return output
 
 
+def made_twice(test_class, part):
+    """Makes the release's part from the tree, then again from its unpacked tarball elsewhere."""
+    work = test_class.enterClassContext(tempfile.TemporaryDirectory(prefix="quorvane-release-"))
+    test_class.first = release(SOURCE_DIR, os.path.join(work, "first"), part)
+    os.makedirs(os.path.join(work, "elsewhere", "unpacked"))
+    subprocess.run(["tar", "-C", os.path.join(work, "elsewhere", "unpacked"), "-xzf",
+                    os.path.join(test_class.first, TARBALL)], check=True, timeout=60)
+    test_class.unpacked = os.path.join(work, "elsewhere", "unpacked", NAME)
+    test_class.second = release(test_class.unpacked, os.path.join(work, "elsewhere", "second"), part)
+
+
+def assert_same_bytes(test, names):
+    test.assertFalse(os.path.exists(os.path.join(test.unpacked, ".git")))
+    for name in names:
+        with test.subTest(file=name):
+            first, second = os.path.join(test.first, name), os.path.join(test.second, name)
+            with open(first, "rb") as a, open(second, "rb") as b:
+                same = a.read() == b.read()
+            if not same:
+                diff = run("diffoscope", "--text", "-", "--no-progress", first, second).stdout
+                lines = diff.splitlines()
+                test.fail(f"{name} differs between the two builds; diffoscope says:\n"
+                          + "\n".join(lines[:DIFF_LINES])
+                          + (f"\n... ({len(lines) - DIFF_LINES} more lines)" if len(lines) > DIFF_LINES else ""))
+
+
+def assert_summed(test, names):
+    made = sorted(name for name in os.listdir(test.first) if name != "work")
+    test.assertEqual(made, sorted(["SHA256SUMS", TARBALL, *names]))
+    with open(os.path.join(test.first, "SHA256SUMS"), encoding="utf-8") as sums:
+        listed = sorted(line.split()[1] for line in sums)
+    test.assertEqual(listed, sorted([TARBALL, *names]))
+    check = run("sha256sum", "-c", "SHA256SUMS", cwd=test.first)
+    test.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+
+
+def release_time():
+    with open(os.path.join(SOURCE_DIR, "CHANGELOG.md"), encoding="utf-8") as changelog:
+        date = re.search(r"^## \S+ \((\d{4}-\d\d-\d\d)\)$", changelog.read(), re.MULTILINE).group(1)
+    return int(run("date", "-u", "-d", date, "+%s").stdout)
+
+
 class Release(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        work = cls.enterClassContext(tempfile.TemporaryDirectory(prefix="quorvane-release-"))
-        cls.first = release(SOURCE_DIR, os.path.join(work, "first"))
-        os.makedirs(os.path.join(work, "elsewhere", "unpacked"))
-        subprocess.run(["tar", "-C", os.path.join(work, "elsewhere", "unpacked"), "-xzf",
-                        os.path.join(cls.first, TARBALL)], check=True, timeout=60)
-        cls.unpacked = os.path.join(work, "elsewhere", "unpacked", NAME)
-        cls.second = release(cls.unpacked, os.path.join(work, "elsewhere", "second"))
+        made_twice(cls, "debian")
         cls.architecture = run("dpkg", "--print-architecture").stdout.strip()
         cls.debs = {package: f"{package}_{VERSION}_{cls.architecture}.deb" for package in PROGRAMS}
 
@@ -71,43 +116,32 @@ class Release(unittest.TestCase):
                           result.stderr)
             self.assertTrue(os.path.exists(kept))
 
+    def test_an_unknown_part_is_refused_before_anything_is_made(self):
+        with tempfile.TemporaryDirectory(prefix="quorvane-no-part-") as other:
+            output = os.path.join(other, "release")
+            result = run(os.path.join(SOURCE_DIR, "scripts", "release"), "--only", "macos", output,
+                         cwd=SOURCE_DIR, timeout=60)
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            self.assertIn("usage: scripts/release [--only debian|windows] [OUTPUT_DIR]", result.stderr)
+            self.assertFalse(os.path.exists(output))
+
     def test_the_release_is_the_tarball_the_packages_and_their_sums(self):
-        made = sorted(name for name in os.listdir(self.first) if name != "work")
-        self.assertEqual(made, sorted(["SHA256SUMS", TARBALL, *self.debs.values()]))
-        with open(self.path("SHA256SUMS"), encoding="utf-8") as sums:
-            listed = sorted(line.split()[1] for line in sums)
-        self.assertEqual(listed, sorted([TARBALL, *self.debs.values()]))
-        check = run("sha256sum", "-c", "SHA256SUMS", cwd=self.first)
-        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        assert_summed(self, self.debs.values())
 
     def test_the_tarball_holds_the_tracked_files_in_one_directory_at_the_release_date(self):
         tracked = run(os.path.join(SOURCE_DIR, "scripts", "source-files"), "--tracked").stdout.split()
-        with open(os.path.join(SOURCE_DIR, "CHANGELOG.md"), encoding="utf-8") as changelog:
-            date = re.search(r"^## \S+ \((\d{4}-\d\d-\d\d)\)$", changelog.read(), re.MULTILINE).group(1)
-        release_time = int(run("date", "-u", "-d", date, "+%s").stdout)
         with tarfile.open(self.path(TARBALL)) as tarball:
             members = tarball.getmembers()
         self.assertEqual(sorted(member.name for member in members), sorted(f"{NAME}/{path}" for path in tracked))
         self.assertEqual({(member.mtime, member.uid, member.gid, member.uname, member.gname)
-                          for member in members}, {(release_time, 0, 0, "", "")})
+                          for member in members}, {(release_time(), 0, 0, "", "")})
         self.assertFalse([member.name for member in members if "/.git/" in member.name + "/"])
 
     def test_made_again_elsewhere_from_the_tarball_it_is_the_same_bytes(self):
-        self.assertFalse(os.path.exists(os.path.join(self.unpacked, ".git")))
-        for name in [TARBALL, *self.debs.values(), "SHA256SUMS"]:
-            with self.subTest(file=name):
-                first, second = self.path(name), os.path.join(self.second, name)
-                with open(first, "rb") as a, open(second, "rb") as b:
-                    same = a.read() == b.read()
-                if not same:
-                    diff = run("diffoscope", "--text", "-", "--no-progress", first, second).stdout
-                    lines = diff.splitlines()
-                    self.fail(f"{name} differs between the two builds; diffoscope says:\n"
-                              + "\n".join(lines[:DIFF_LINES])
-                              + (f"\n... ({len(lines) - DIFF_LINES} more lines)" if len(lines) > DIFF_LINES else ""))
+        assert_same_bytes(self, [TARBALL, *self.debs.values(), "SHA256SUMS"])
 
     def test_the_unpacked_tarball_passes_the_licence_check(self):
-        result = run(REUSE, "--root", self.unpacked, "lint")
+        result = run(os.environ["QUORVANE_REUSE"], "--root", self.unpacked, "lint")
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
 
     def test_the_release_build_compiles_every_unit_hardened(self):
@@ -140,6 +174,101 @@ class Release(unittest.TestCase):
                         self.assertTrue(lines.get(check, "").startswith("yes"), f"{check}: {lines.get(check)}")
             # The simulator's fortified calls are found; the panel's are the inlined ones above.
             self.assertRegex(reports["relay-module-sim"], r"Fortify Source functions: yes")
+
+
+# The Windows part: what scripts/release --only windows makes, read with mingw-w64's objdump.
+WINDOWS_NAME = f"{NAME}-windows-x86_64"
+INSTALLER = f"{WINDOWS_NAME}-setup.exe"
+ZIP = f"{WINDOWS_NAME}.zip"
+# The libraries of the prefix, and the Debian packages of this machine's compiler runtime and zlib.
+SHIPPED_SOURCES = ("qt6-base", "icu", "curl", "brotli", "libzstd", "gcc-mingw-w64", "mingw-w64",
+                   "libz-mingw-w64")
+
+
+class WindowsRelease(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        made_twice(cls, "windows")
+        with zipfile.ZipFile(os.path.join(cls.first, ZIP)) as archive:
+            cls.entries = archive.infolist()
+            cls.unzipped = cls.enterClassContext(tempfile.TemporaryDirectory(prefix="quorvane-zip-"))
+            archive.extractall(cls.unzipped)
+        cls.root = os.path.join(cls.unzipped, WINDOWS_NAME)
+
+    def shipped(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def imports(self, path):
+        dump = run(os.environ["QUORVANE_OBJDUMP"], "-p", path)
+        self.assertEqual(dump.returncode, 0, dump.stderr)
+        return re.findall(r"^\tDLL Name: (\S+)$", dump.stdout, re.MULTILINE)
+
+    def test_the_release_is_the_tarball_the_installer_the_zip_and_their_sums(self):
+        assert_summed(self, [INSTALLER, ZIP])
+
+    def test_made_again_elsewhere_from_the_tarball_it_is_the_same_bytes(self):
+        assert_same_bytes(self, [TARBALL, INSTALLER, ZIP, "SHA256SUMS"])
+
+    def test_the_shipped_binaries_carry_the_release_date_not_the_build_time(self):
+        # The COFF header's TimeDateStamp: the linker's is left out, strip writes SOURCE_DATE_EPOCH.
+        for name in ("quorvane-relays.exe", "Qt6Core.dll", "libstdc++-6.dll", "platforms/qwindows.dll"):
+            with self.subTest(binary=name), open(self.shipped("bin", name), "rb") as binary:
+                header = binary.read(4096)
+                pe = struct.unpack_from("<I", header, 0x3C)[0]
+                self.assertEqual(header[pe:pe + 4], b"PE\0\0")
+                self.assertEqual(struct.unpack_from("<I", header, pe + 8)[0], release_time())
+
+    def test_the_zip_holds_its_files_in_name_order_at_the_release_date(self):
+        names = [entry.filename for entry in self.entries]
+        self.assertEqual(names, sorted(names))
+        self.assertTrue(all(name.startswith(f"{WINDOWS_NAME}/") for name in names), names)
+        date = time.gmtime(release_time())[:6]
+        self.assertEqual({entry.date_time for entry in self.entries}, {date})
+        modes = {entry.filename: entry.external_attr >> 16 for entry in self.entries}
+        self.assertEqual(modes[f"{WINDOWS_NAME}/bin/quorvane-relays.exe"], 0o100755)
+        self.assertEqual(modes[f"{WINDOWS_NAME}/bin/Qt6Core.dll"], 0o100644)
+
+    def test_every_dll_imported_is_shipped_or_windows_own_and_none_shipped_is_unused(self):
+        windows_own = {name.lower() for name in os.listdir(os.environ["QUORVANE_WINE_WINDOWS_DLLS"])}
+        binaries = [os.path.join(directory, name) for directory, _, names in os.walk(self.root)
+                    for name in names if name.endswith((".exe", ".dll"))]
+        shipped = {os.path.basename(path).lower() for path in binaries
+                   if os.path.dirname(path) == self.shipped("bin")}
+        imported = set()
+        for path in binaries:
+            imported |= {name.lower() for name in self.imports(path)}
+        # API sets (api-ms-win-*, ext-ms-win-*) are names Windows' loader maps to its own DLLs.
+        api_sets = {name for name in imported if name.startswith(("api-ms-win-", "ext-ms-win-"))}
+        self.assertEqual(sorted(imported - shipped - windows_own - api_sets), [], "imported, found nowhere")
+        self.assertEqual(sorted(shipped - imported), ["quorvane-relays.exe"], "shipped, imported by nothing")
+        # Qt finds its plugins beside the program; without the platform plugin it cannot start.
+        self.assertTrue(os.path.isfile(self.shipped("bin", "platforms", "qwindows.dll")))
+        self.assertTrue(os.path.isfile(self.shipped("bin", "styles", "qwindowsvistastyle.dll")))
+
+    def test_the_licences_cover_every_source_package_shipped_by_version(self):
+        licenses = self.shipped("licenses")
+        with open(os.path.join(licenses, "SOURCES.txt"), encoding="utf-8") as note:
+            listed = dict(re.findall(r"^    (\S+) (\S+)$", note.read(), re.MULTILINE))
+        self.assertEqual(sorted(listed), sorted(SHIPPED_SOURCES))
+        with open(os.path.join(os.environ["QUORVANE_WINDOWS_PREFIX"], "quorvane-windows-deps"),
+                  encoding="utf-8") as built:
+            for package, version in (line.split() for line in built):
+                self.assertEqual(listed[package], version, package)
+        for package in (*SHIPPED_SOURCES, "quorvane-relays"):
+            with self.subTest(package=package):
+                with open(os.path.join(licenses, f"{package}-copyright.txt"), encoding="utf-8") as copyright:
+                    text = copyright.read()
+                self.assertRegex(text, r"(?i)copyright")
+                for license in re.findall(r"/usr/share/common-licenses/([A-Za-z0-9.+-]*[A-Za-z0-9+])", text):
+                    self.assertTrue(os.path.isfile(os.path.join(licenses, "common-licenses", f"{license}.txt")),
+                                    license)
+        # Qt's: the LGPL-3.0 and the GPL-3.0 it adds to; ICU's own licence file.
+        with open(os.path.join(licenses, "common-licenses", "LGPL-3.txt"), encoding="utf-8") as lgpl:
+            self.assertIn("GNU LESSER GENERAL PUBLIC LICENSE\n                       Version 3", lgpl.read())
+        with open(os.path.join(licenses, "common-licenses", "GPL-3.txt"), encoding="utf-8") as gpl:
+            self.assertIn("GNU GENERAL PUBLIC LICENSE\n                       Version 3", gpl.read())
+        with open(os.path.join(licenses, "icu-LICENSE.txt"), encoding="utf-8") as icu:
+            self.assertIn("UNICODE", icu.read())
 
 
 if __name__ == "__main__":
