@@ -18,6 +18,13 @@ class RgbImage:
                              timeout=30, check=True).stdout
         return cls.from_ppm(ppm)
 
+    def save(self, path):
+        """Kept as a PNG without ImageMagick's date chunks, so that the same picture makes the same
+        file."""
+        ppm = b"P6 %d %d 255\n" % self.size + self.data
+        subprocess.run(["convert", "ppm:-", "-strip", path], input=ppm, capture_output=True, timeout=30,
+                       check=True)
+
     @classmethod
     def from_ppm(cls, ppm):
         # "P6" width height maxval, each followed by one blank, then the samples.

@@ -74,6 +74,29 @@ class XDisplay:
             raise RuntimeError(f"import: {result.stderr}")
         return RgbImage.load(path)
 
+    def matching_screenshot(self, window, path, reference, timeout=10.0):
+        """The window once it shows the reference, or as it is after timeout seconds: a paint after
+        the answer may come late on a busy machine, and two pictures alike before it would not show
+        it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.screenshot(window, path)
+            if shot.size == reference.size and shot.data == reference.data or time.monotonic() > deadline:
+                return shot
+            time.sleep(0.1)
+
+    def steady_screenshot(self, window, path):
+        """The window once two pictures taken a moment apart agree: the last paint is done, as far as
+        a new picture, with nothing to compare it with, can tell. None when it kept changing for 10 s."""
+        previous = self.screenshot(window, path)
+        for _ in range(50):
+            time.sleep(0.2)
+            current = self.screenshot(window, path)
+            if current.data == previous.data:
+                return current
+            previous = current
+        return None
+
     def window_icons(self, window):
         """The pictures in the window's _NET_WM_ICON, by size, as RGB images."""
         result = self.run("xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON")
