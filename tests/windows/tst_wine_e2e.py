@@ -25,6 +25,9 @@ from processes import Simulator  # noqa: E402
 
 # The panel gives up on a silent module after 4.5 s; the rest is a screenshot's time.
 ERROR_WITHIN = 4.5
+# How long the pointer rests on a caption that fits for a tool tip that should not come; Qt shows
+# one after 0.7 s.
+TOOL_TIP_WAIT = 3.0
 
 
 def ticked(shot, name):
@@ -71,6 +74,32 @@ class WineEndToEnd(WineWindowTest):
         self.assertIsNotNone(switched, "the answer did not tick relay 1")
         self.assertEqual(self.status.read(switched), "Success")
         self.assertIsNone(self.sim.next_request(timeout=1.0), "more than one request for one click")
+
+    def test_a_cut_caption_shows_whole_in_a_tool_tip(self):
+        self.start("--state", "3=1", "--name", "1=WWWWWWWWWW")
+        self.refresh()
+        # Relay 5's name, Küche, fits its box.
+        self.x.move_pointer(*self.at("relay5"))
+        self.assertIsNone(self.tool_tip(TOOL_TIP_WAIT), "a caption that fits showed a tool tip")
+        self.x.move_pointer(*self.at("relay1"))
+        rested = time.monotonic()
+        tip = self.tool_tip(WAIT)
+        self.assertIsNotNone(tip, "relay 1's cut caption showed no tool tip")
+        self.assertLess(time.monotonic() - rested, TOOL_TIP_WAIT,
+                        "the tool tip came later than the one for a caption that fits was waited for")
+        # The whole caption is wider than relay 1's box, which cuts it.
+        _, _, width, height = self.x.geometry(tip)
+        self.assertGreater(width, wine_window.window_layout.rect("relay1")[2])
+        # It fades in, as Windows' tool tips do: its text is read once it stands out from its ground,
+        # inside its frame, before the tip hides again.
+        deadline = time.monotonic() + 5.0
+        while True:
+            shot = self.x.screenshot(tip, self.workspace.artifact("tool-tip.png"))
+            ground = rgb(shot, 2, 2)
+            text = sum(rgb(shot, x, y) != ground for y in range(2, height - 2) for x in range(2, width - 2))
+            if text > 20 or time.monotonic() > deadline:
+                break
+        self.assertGreater(text, 20, "the tool tip showed no text")
 
     def test_a_module_that_never_answers_gives_error_within_the_limit(self):
         self.start("--state", "3=1")

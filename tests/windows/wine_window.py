@@ -122,6 +122,18 @@ class WineWindowTest(unittest.TestCase):
     def shot(self):
         return self.x.screenshot(self.window, self.shot_path())
 
+    def tool_tip(self, timeout):
+        """The panel's tool tip once one is shown, or None after timeout seconds: on Windows a tool
+        tip is a window of the program's own, which Wine maps on the X server beside the main one."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.x.run("xdotool", "search", "--onlyvisible", "--class", r"^quorvane-relays\.exe$")
+            tips = [window for window in found.stdout.split() if window != self.window]
+            if tips:
+                return tips[0]
+            time.sleep(0.1)
+        return None
+
     def until_shot(self, condition, timeout=WAIT):
         """The first screenshot that condition holds for, or None after timeout seconds. Taking one
         takes its own while: no pause between them is needed."""
