@@ -3,12 +3,21 @@
 
 """Looks at and drives windows on an X display with the X command-line tools."""
 
+import ctypes
 import os
 import re
 import subprocess
 import time
 
 from rgb_image import RgbImage
+
+
+class _CursorImage(ctypes.Structure):
+    """XFixesCursorImage of X11/extensions/Xfixes.h."""
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
 class XDisplay:
@@ -96,6 +105,38 @@ class XDisplay:
                 return current
             previous = current
         return None
+
+    def pointer_image(self):
+        """The pointer's picture as the X server shows it, as (width, height, hot spot, ARGB
+        values), through the XFIXES extension: no command-line tool reads it."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xfixes = ctypes.CDLL("libXfixes.so.3")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XFree.argtypes = [ctypes.c_void_p]
+        xfixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                ctypes.POINTER(ctypes.c_int)]
+        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        connection = xlib.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise RuntimeError(f"cannot open the X display {self.display}")
+        try:
+            base, error = ctypes.c_int(), ctypes.c_int()
+            if not xfixes.XFixesQueryExtension(connection, ctypes.byref(base), ctypes.byref(error)):
+                raise RuntimeError(f"the X display {self.display} has no XFIXES extension")
+            image = xfixes.XFixesGetCursorImage(connection)
+            if not image:
+                raise RuntimeError("XFixesGetCursorImage gave no picture")
+            try:
+                cursor = image.contents
+                pixels = tuple(cursor.pixels[i] & 0xFFFFFFFF for i in range(cursor.width * cursor.height))
+                return cursor.width, cursor.height, (cursor.xhot, cursor.yhot), pixels
+            finally:
+                xlib.XFree(image)
+        finally:
+            xlib.XCloseDisplay(connection)
 
     def window_icons(self, window):
         """The pictures in the window's _NET_WM_ICON, by size, as RGB images."""

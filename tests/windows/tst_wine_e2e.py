@@ -113,10 +113,11 @@ class WineEndToEnd(WineWindowTest):
                              f"it read {self.status.read(self.shot())!r}")
         self.assertLess(time.monotonic() - clicked, ERROR_WITHIN + 1.0)
 
-    def test_a_click_during_the_freeze_is_dropped_and_one_after_it_is_sent(self):
+    def test_the_pointer_is_busy_and_a_click_dropped_during_the_freeze_and_one_after_it_sent(self):
         self.start("--state", "3=1", "--delay-ms", "1500")
         self.click("connectButton")
         self.assertEqual(self.sim.next_request(), "/current_state.xml?pw=relay&")
+        frozen = self.x.pointer_image()
         # The answer is 1.5 s away: this click lands while the window is frozen.
         self.click("relay1")
         answered = self.until_shot(lambda s: ticked(s, "relay3"))
@@ -124,6 +125,13 @@ class WineEndToEnd(WineWindowTest):
         self.assertEqual(self.status.read(answered), "Success")
         self.assertIsNone(self.sim.next_request(timeout=2.0), "the click made during the freeze was sent")
         self.assertFalse(ticked(self.shot(), "relay1"), "the click made during the freeze ticked relay 1")
+        # The pointer was the busy one during the freeze: neither the arrow it is over the same
+        # controls now nor the I-beam it turns into over a text field.
+        arrow = self.until_pointer(lambda pointer: pointer != frozen)
+        self.assertIsNotNone(arrow, "the pointer stayed as it was during the freeze")
+        self.x.move_pointer(*self.at("ipTextBox"))
+        self.assertIsNotNone(self.until_pointer(lambda pointer: pointer not in (arrow, frozen)),
+                             "the pointer over a text field was the arrow or the one of the freeze")
         # The window takes input again once the answer is applied.
         self.click("relay1")
         self.assertEqual(self.sim.next_request(), "/current_state.xml?pw=relay&Relay1=1",

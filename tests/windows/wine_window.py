@@ -134,6 +134,17 @@ class WineWindowTest(unittest.TestCase):
             time.sleep(0.1)
         return None
 
+    def until_pointer(self, condition, timeout=WAIT):
+        """The pointer's picture (XDisplay.pointer_image) once condition holds for it, or None after
+        timeout seconds: Wine sets it as the program takes the pointer's moves."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            pointer = self.x.pointer_image()
+            if condition(pointer):
+                return pointer
+            time.sleep(0.05)
+        return None
+
     def until_shot(self, condition, timeout=WAIT):
         """The first screenshot that condition holds for, or None after timeout seconds. Taking one
         takes its own while: no pause between them is needed."""
