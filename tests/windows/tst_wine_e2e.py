@@ -17,11 +17,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from wine_window import (SIM, WAIT, StatusWords, WineWindowTest, ink,  # noqa: E402
-                         needs_native_build, rgb)
+from wine_window import (SIM, SUCCESS_PICTURE, WAIT, StatusWords, WineWindowTest,  # noqa: E402
+                         ink, needs_native_build, rgb)
 import wine_window  # noqa: E402
 import skipping_main  # noqa: E402
 from processes import Simulator  # noqa: E402
+from rgb_image import RgbImage  # noqa: E402
 
 # The panel gives up on a silent module after 4.5 s; the rest is a screenshot's time.
 ERROR_WITHIN = 4.5
@@ -74,6 +75,30 @@ class WineEndToEnd(WineWindowTest):
         self.assertIsNotNone(switched, "the answer did not tick relay 1")
         self.assertEqual(self.status.read(switched), "Success")
         self.assertIsNone(self.sim.next_request(timeout=1.0), "more than one request for one click")
+
+    def refresh_from(self, sim, condition, failure):
+        """Refresh against another simulator, and the window once condition holds for it."""
+        self.type_into("portTextBox", sim.port)
+        self.click("connectButton")
+        self.assertEqual(sim.next_request(), "/current_state.xml?pw=relay&")
+        shot = self.until_shot(condition)
+        self.assertIsNotNone(shot, failure)
+        self.assertEqual(self.status.read(shot), "Success")
+
+    def test_names_in_every_character_set_are_shown_as_in_the_picture_in_docs(self):
+        # The relays' frame after Refresh against the simulator's names, which hold "Küche": a wrong
+        # decoding shows them otherwise. Between two answers, a module that calls relay 5 otherwise
+        # changes the frame, so that each answer is seen to be applied.
+        self.start("--name", "5=Kitchen")
+        relays = wine_window.window_layout.rect("relaysFrame")
+        shown = RgbImage.load(SUCCESS_PICTURE).crop(*relays).data
+        names = lambda shot: shot.crop(*relays).data  # noqa: E731
+        # Labels the window's label table maps to decoders of the ICU the .exe ships with.
+        for label in ("utf-8", "latin1", "windows-1252", "UTF-16"):
+            with self.subTest(label=label), Simulator(self.workspace, SIM, "--charset", label) as sim:
+                self.refresh_from(self.sim, lambda s: names(s) != shown, "relay 5 was not renamed")
+                self.refresh_from(sim, lambda s: names(s) == shown,
+                                  f"the names sent in {label} were shown otherwise than in docs/")
 
     def test_a_cut_caption_shows_whole_in_a_tool_tip(self):
         self.start("--state", "3=1", "--name", "1=WWWWWWWWWW")
