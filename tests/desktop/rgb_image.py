@@ -63,6 +63,12 @@ class RgbImage:
             rows.extend([wide] * factor)
         return RgbImage(self.width * factor, self.height * factor, b"".join(rows))
 
+    def differing_pixels(self, other):
+        """How many pixels differ from other's at the same place: all of them when the sizes differ."""
+        if self.size != other.size:
+            return max(self.width * self.height, other.width * other.height)
+        return sum(self.data[i:i + 3] != other.data[i:i + 3] for i in range(0, len(self.data), 3))
+
     def difference(self, other):
         """(mean absolute difference per sample, share of pixels off by more than 24 in a channel)."""
         if self.size != other.size:

@@ -106,10 +106,7 @@ class ReadmeScreenshot(unittest.TestCase):
         shot = self.x.matching_screenshot(self.window, path, reference)
         self.assertEqual(shot.size, window_layout.client_size())
         self.assertTrue(self.sim.no_request_within(0.2), "more than one request for one Refresh")
-        differing = "all"
-        if reference.size == shot.size:
-            differing = sum(reference.data[i:i + 3] != shot.data[i:i + 3]
-                            for i in range(0, len(shot.data), 3))
+        differing = shot.differing_pixels(reference)
         if differing:
             self.fail(f"the panel after Refresh ({path}, {shot.size}) differs from {DOCS_SCREENSHOT} "
                       f"({reference.size}): {differing} pixels differ. If the change is meant, look "

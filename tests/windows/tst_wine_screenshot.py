@@ -61,10 +61,7 @@ class WindowsScreenshot(WineWindowTest):
             return
         reference = RgbImage.load(picture)
         shot = self.x.matching_screenshot(self.window, path, reference)
-        differing = "all"
-        if reference.size == shot.size:
-            differing = sum(reference.data[i:i + 3] != shot.data[i:i + 3]
-                            for i in range(0, len(shot.data), 3))
+        differing = shot.differing_pixels(reference)
         if differing:
             self.fail(f"the window ({path}, {shot.size}) differs from {picture} ({reference.size}): "
                       f"{differing} pixels differ. If the change is meant, look at it and update the "
