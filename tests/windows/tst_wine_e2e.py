@@ -11,7 +11,10 @@ alone, a caption changes its pixels when its text changes, and the status line's
 whose picture in docs/ it matches exactly. Every wait is on a request line or a screenshot, bounded
 in time."""
 
+import contextlib
 import os
+import select
+import socket
 import sys
 import time
 
@@ -24,8 +27,10 @@ import skipping_main  # noqa: E402
 from processes import Simulator  # noqa: E402
 from rgb_image import RgbImage  # noqa: E402
 
-# The panel gives up on a silent module after 4.5 s; the rest is a screenshot's time.
+# The panel gives up on a silent module after 4.5 s, on a connection that is not taken after 3 s;
+# the rest is a screenshot's time.
 ERROR_WITHIN = 4.5
+CONNECT_LIMIT = 3.0
 # How long the pointer rests on a caption that fits for a tool tip that should not come; Qt shows
 # one after 0.7 s.
 TOOL_TIP_WAIT = 3.0
@@ -36,6 +41,25 @@ def ticked(shot, name):
     tick is drawn dark, or blue while the pointer is over the box."""
     x, y = wine_window.window_layout.check_box_indicator(name)
     return any(min(rgb(shot, column, row)) < 0xa0 for row in range(y - 4, y + 5) for column in range(x - 4, x + 3))
+
+
+@contextlib.contextmanager
+def unanswered_port():
+    """A port on 127.0.0.1 whose listener's queue is full, so that a new connection is never taken:
+    the system drops its handshake, as a module that is switched off does on the network."""
+    with contextlib.ExitStack() as stack:
+        listener = stack.enter_context(socket.socket())
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(0)
+        port = listener.getsockname()[1]
+        for _ in range(8):
+            client = stack.enter_context(socket.socket())
+            client.setblocking(False)
+            client.connect_ex(("127.0.0.1", port))
+            if not select.select([], [client], [], 0.5)[1]:
+                yield port
+                return
+        raise RuntimeError("the listener's queue did not fill")
 
 
 @needs_native_build
@@ -84,6 +108,21 @@ class WineEndToEnd(WineWindowTest):
         shot = self.until_shot(condition)
         self.assertIsNotNone(shot, failure)
         self.assertEqual(self.status.read(shot), "Success")
+
+    def test_a_connection_not_taken_gives_error_at_the_connect_limit(self):
+        self.start("--state", "3=1")
+        self.assertEqual(self.status.read(self.refresh()), "Success")
+        with unanswered_port() as port:
+            self.type_into("portTextBox", str(port))
+            # Timed from before the click: the limit runs from the moment the panel takes it.
+            clicked = time.monotonic()
+            self.click("connectButton")
+            shot = self.until_shot(lambda s: self.status.read(s) == "Error", timeout=ERROR_WITHIN + 3)
+            elapsed = time.monotonic() - clicked
+        self.assertIsNotNone(shot, "the status line did not read Error for a connection not taken")
+        # Not the 4.5 s of the whole exchange: the connection's own limit ends it.
+        self.assertGreaterEqual(elapsed, CONNECT_LIMIT)
+        self.assertLess(elapsed, CONNECT_LIMIT + 1.0)
 
     def test_names_in_every_character_set_are_shown_as_in_the_picture_in_docs(self):
         # The relays' frame after Refresh against the simulator's names, which hold "Küche": a wrong
