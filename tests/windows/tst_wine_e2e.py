@@ -8,8 +8,9 @@ shares (wine_window.py says where the simulator and the layout table come from).
 What the panel did is read from the simulator's request lines and from the window's pixels at the
 layout table's positions: a ticked box's indicator holds the tick, an unticked one its white ground
 alone, a caption changes its pixels when its text changes, and the status line's word is the one
-whose picture in docs/ it matches exactly. Every wait is on a request line or a screenshot, bounded
-in time."""
+whose picture in docs/ it matches exactly. A tool tip is a window of the program's own on the X
+server, and the pointer's picture is the X server's. Every wait is on a request line, a
+screenshot, a window or the pointer, bounded in time."""
 
 import contextlib
 import os
@@ -109,21 +110,6 @@ class WineEndToEnd(WineWindowTest):
         self.assertIsNotNone(shot, failure)
         self.assertEqual(self.status.read(shot), "Success")
 
-    def test_a_connection_not_taken_gives_error_at_the_connect_limit(self):
-        self.start("--state", "3=1")
-        self.assertEqual(self.status.read(self.refresh()), "Success")
-        with unanswered_port() as port:
-            self.type_into("portTextBox", str(port))
-            # Timed from before the click: the limit runs from the moment the panel takes it.
-            clicked = time.monotonic()
-            self.click("connectButton")
-            shot = self.until_shot(lambda s: self.status.read(s) == "Error", timeout=ERROR_WITHIN + 3)
-            elapsed = time.monotonic() - clicked
-        self.assertIsNotNone(shot, "the status line did not read Error for a connection not taken")
-        # Not the 4.5 s of the whole exchange: the connection's own limit ends it.
-        self.assertGreaterEqual(elapsed, CONNECT_LIMIT)
-        self.assertLess(elapsed, CONNECT_LIMIT + 1.0)
-
     def test_names_in_every_character_set_are_shown_as_in_the_picture_in_docs(self):
         # The relays' frame after Refresh against the simulator's names, which hold "Küche": a wrong
         # decoding shows them otherwise. Between two answers, a module that calls relay 5 otherwise
@@ -165,17 +151,31 @@ class WineEndToEnd(WineWindowTest):
                 break
         self.assertGreater(text, 20, "the tool tip showed no text")
 
-    def test_a_module_that_never_answers_gives_error_within_the_limit(self):
+    def error_after(self, port, what):
+        """Refresh against the port, and the seconds from before the click until the status line
+        read Error. Timed from before the click: the limits run from the moment the panel takes it."""
+        self.type_into("portTextBox", str(port))
+        clicked = time.monotonic()
+        self.click("connectButton")
+        shot = self.until_shot(lambda s: self.status.read(s) == "Error", timeout=ERROR_WITHIN + 3)
+        elapsed = time.monotonic() - clicked
+        self.assertIsNotNone(shot, f"the status line did not read Error for {what}: "
+                             f"it read {self.status.read(self.shot())!r}")
+        return elapsed
+
+    def test_error_comes_at_the_exchanges_and_the_connections_limits(self):
         self.start("--state", "3=1")
         self.assertEqual(self.status.read(self.refresh()), "Success")
         silent = self.enterContext(Simulator(self.workspace, SIM, "--hang", "--hang-ms", "20000"))
-        self.type_into("portTextBox", silent.port)
-        self.click("connectButton")
-        clicked = time.monotonic()
-        shot = self.until_shot(lambda s: self.status.read(s) == "Error", timeout=ERROR_WITHIN + 3)
-        self.assertIsNotNone(shot, "the status line did not read Error for a silent module: "
-                             f"it read {self.status.read(self.shot())!r}")
-        self.assertLess(time.monotonic() - clicked, ERROR_WITHIN + 1.0)
+        self.assertLess(self.error_after(silent.port, "a silent module"), ERROR_WITHIN + 1.0)
+
+        self.refresh_from(self.sim, lambda s: self.status.read(s) == "Success",
+                          "the module's answer did not turn Error into Success")
+        with unanswered_port() as port:
+            elapsed = self.error_after(port, "a connection not taken")
+        # Not the 4.5 s of the whole exchange: the connection's own limit ends it.
+        self.assertGreaterEqual(elapsed, CONNECT_LIMIT)
+        self.assertLess(elapsed, CONNECT_LIMIT + 1.0)
 
     def test_the_pointer_is_busy_and_a_click_dropped_during_the_freeze_and_one_after_it_sent(self):
         self.start("--state", "3=1", "--delay-ms", "1500")
