@@ -8,6 +8,7 @@
 #include "baselines/raw_get.h"
 #include "child_process.h"
 #include "device/device_request.h"
+#include "device/http_client.h"
 #include "loopback_client.h"
 #include "support/bench_options.h"
 #include "support/benchmark_program.h"
@@ -253,7 +254,7 @@ private:
 int runBenchmarks(const bench::BenchOptions& options, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    const bench::CurlSession curl;
+    const device::CurlGlobal curl;
     bench::FigureFile figures;
     ExchangeBench exchange(options, figures);
 

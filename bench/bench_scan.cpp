@@ -49,9 +49,9 @@ template <typename Sink> bool panelScan(std::string_view bytes, Sink&& sink) {
 // Both sides must find every relay's name and state, or the figure measures a failure.
 bool bothRead(const std::string& document) {
     const bench::RelayEntries entries = bench::firstEntries();
-    std::vector<std::pair<std::u32string, int>> panel;
+    std::vector<support::RelayFace> panel;
     const bool panelRead = panelScan(document, [&panel](QStringView name, std::int16_t state) {
-        panel.emplace_back(name.toString().toStdU32String(), state);
+        panel.push_back({name.toString().toStdU32String(), state});
     });
     std::u32string text;
     const auto plain = bench::plainScan(document, text);
@@ -60,7 +60,7 @@ bool bothRead(const std::string& document) {
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::u32string expected = codePoints(entries.at(i).name);
-        if (panel.at(i).first != expected || panel.at(i).second != entries.at(i).state ||
+        if (panel.at(i).name != expected || panel.at(i).state != entries.at(i).state ||
             plain->at(i).name != expected || plain->at(i).state != entries.at(i).state) {
             return false;
         }

@@ -5,6 +5,7 @@
 // counted (run with --collect-atstart=no), so the loopback server's thread and the start-up stay out.
 //   bench-refresh-instructions panel|baseline ITERATIONS
 #include "baselines/raw_get.h"
+#include "device/http_client.h"
 #include "support/bench_options.h"
 #include "support/loopback_server.h"
 #include "support/module_answers.h"
@@ -43,7 +44,7 @@ template <typename Action> void countedLoop(int count, Action&& action) {
 int countRefreshes(std::string_view side, int iterations, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    const bench::CurlSession curl;
+    const device::CurlGlobal curl;
     bench::ModuleAnswers answers;
     const bench::LoopbackServer server(
         [&answers](std::string_view target) { return answers.answer(target); });

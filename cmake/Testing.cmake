@@ -13,6 +13,10 @@ find_program(QUORVANE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUI
 
 # The one way a test gets an X server: it runs under this launcher, which starts one of its own.
 set(QUORVANE_XVFB_SESSION ${PROJECT_SOURCE_DIR}/tests/support/xvfb-session)
+# And a session bus: under D-Bus's own launcher, which ends the bus when the test has ended.
+if(NOT WIN32)
+    find_program(QUORVANE_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+endif()
 
 # Cross-built for Windows, a test executable runs under Wine through this launcher, in a Wine prefix
 # of the build tree's own, with the DLLs it loads found where they were built: Qt's, libcurl's and
@@ -37,7 +41,7 @@ endif()
 #   | PYTHON <arguments...>
 #   | COMMAND <command...>
 #     [LABELS <labels...>] [TIMEOUT <s>] [ENVIRONMENT <VAR=value...>] [SKIP_RETURN_CODE <code>]
-#     [WORKING_DIRECTORY <dir>] [X_SERVER [<width>x<height>x<depth>]] [WINDOWS_PLATFORM])
+#     [WORKING_DIRECTORY <dir>] [X_SERVER [<width>x<height>x<depth>]] [SESSION_BUS] [WINDOWS_PLATFORM])
 # One test, run by CTest without a display and stopped after TIMEOUT seconds (default 120), in one of
 # three kinds:
 # - SOURCES: a Qt Test executable <name>, built from the files with moc, on Qt's offscreen platform;
@@ -46,14 +50,15 @@ endif()
 # - COMMAND: any other command, run as it is.
 # X_SERVER runs it under tests/support/xvfb-session, with DISPLAY naming a virtual X server of its own
 # (1280x800x24 unless a screen is given) whose log is xvfb-<name>.log in the build directory beside
-# it; a Qt Test executable then draws on Qt's xcb platform.
+# it; a Qt Test executable then draws on Qt's xcb platform. SESSION_BUS runs it under dbus-run-session,
+# with a private D-Bus session bus of its own.
 # Built for Windows, a Qt Test executable runs under Wine on Qt's offscreen platform, or with
 # WINDOWS_PLATFORM on its windows platform, that is in windows of Wine's own on an X server as
 # X_SERVER gives one.
 # ENVIRONMENT adds to what the kind sets; SKIP_RETURN_CODE is the exit code by which the test says it
 # skipped.
 function(quorvane_add_test name)
-    cmake_parse_arguments(ARG "WINDOWS_PLATFORM" "TIMEOUT;SKIP_RETURN_CODE;WORKING_DIRECTORY;X_SERVER"
+    cmake_parse_arguments(ARG "WINDOWS_PLATFORM;SESSION_BUS" "TIMEOUT;SKIP_RETURN_CODE;WORKING_DIRECTORY;X_SERVER"
         "SOURCES;LIBRARIES;DEFINITIONS;PYTHON;COMMAND;LABELS;ENVIRONMENT" ${ARGN})
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "quorvane_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
@@ -114,7 +119,8 @@ function(quorvane_add_test name)
         endif()
     elseif(DEFINED ARG_PYTHON)
         set(command ${QUORVANE_SYSTEM_PYTHON} ${ARG_PYTHON})
-        set(environment PYTHONDONTWRITEBYTECODE=1)
+        # tests/support holds what the launchers and the drivers share (process_groups.py).
+        set(environment PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support)
     elseif(DEFINED ARG_COMMAND)
         set(command ${ARG_COMMAND})
         set(environment "")
@@ -123,13 +129,18 @@ function(quorvane_add_test name)
     endif()
     list(APPEND environment ${ARG_ENVIRONMENT})
 
-    if(x_server)
-        # Past the launcher's name a target is no longer taken for its file: name the file.
+    if(x_server OR ARG_SESSION_BUS)
+        # Past a launcher's name a target is no longer taken for its file: name the file.
         list(GET command 0 program)
         if(TARGET ${program})
             list(POP_FRONT command)
             list(PREPEND command $<TARGET_FILE:${program}>)
         endif()
+    endif()
+    if(ARG_SESSION_BUS)
+        list(PREPEND command ${QUORVANE_DBUS_RUN_SESSION} --)
+    endif()
+    if(x_server)
         set(screen)
         if(ARG_X_SERVER)
             set(screen --screen ${ARG_X_SERVER})

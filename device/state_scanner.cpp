@@ -4,8 +4,8 @@
 #include "state_scanner.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace device {
@@ -34,11 +34,8 @@ bool fits(QStringView text, UnitPosition at) {
     if (at > 2 * (maxPosition + 1)) {
         return false; // a character is at most two units
     }
-    const qsizetype before = std::min(at - 1, text.size());
-    qsizetype secondUnits = 0;
-    for (qsizetype i = 0; i < before; ++i) {
-        secondUnits += text[i].isLowSurrogate() ? 1 : 0;
-    }
+    const QStringView before = text.first(std::min(at - 1, text.size()));
+    const auto secondUnits = std::ranges::count_if(before, [](QChar unit) { return unit.isLowSurrogate(); });
     return at - secondUnits <= maxPosition;
 }
 
@@ -55,16 +52,12 @@ UnitPosition unitPositionOfCharacter(QStringView text, qsizetype character) {
 }
 
 // The position of the first key at or after from; 0 when there is none or from lies past the end.
-// std::search rather than std::u16string_view::find or QStringView::indexOf: those cost a Refresh
-// about 6k and 9k more instructions than this, past its callgrind target.
+// std::u16string_view::find rather than QStringView::indexOf, whose work before each search takes the
+// scan's many short searches past its time target.
 UnitPosition find(QStringView text, std::u16string_view key, UnitPosition from) {
-    const qsizetype start = std::max<UnitPosition>(from, 1) - 1;
-    if (start > text.size()) {
-        return 0;
-    }
-    const char16_t* const end = text.utf16() + text.size();
-    const char16_t* const at = std::search(text.utf16() + start, end, key.begin(), key.end());
-    return at == end ? 0 : at - text.utf16() + 1;
+    const std::u16string_view units(text.utf16(), static_cast<std::size_t>(text.size()));
+    const std::size_t at = units.find(key, static_cast<std::size_t>(std::max<UnitPosition>(from, 1) - 1));
+    return at == std::u16string_view::npos ? 0 : static_cast<UnitPosition>(at) + 1;
 }
 
 QStringView tail(QStringView text, UnitPosition from) {
@@ -127,10 +120,10 @@ std::optional<std::int16_t> parseState(QStringView text) {
 }
 
 // The marker that starts relay N's part of the document, "Relay" followed by N.
-constexpr std::array<std::u16string_view, lastRelay> relayKeys{
-    u"Relay1", u"Relay2",  u"Relay3",  u"Relay4",  u"Relay5",  u"Relay6",  u"Relay7",  u"Relay8",
-    u"Relay9", u"Relay10", u"Relay11", u"Relay12", u"Relay13", u"Relay14", u"Relay15", u"Relay16",
-};
+std::u16string relayKey(RelayIndex relay) {
+    const std::string number = std::to_string(relay);
+    return u"Relay" + std::u16string(number.begin(), number.end());
+}
 
 } // namespace
 
@@ -143,7 +136,7 @@ std::optional<QStringView> StateScanner::scanName(RelayIndex relay) {
     if (relay < firstRelay || relay > lastRelay) {
         return std::nullopt; // the module has no such relay
     }
-    const std::u16string_view key = relayKeys[static_cast<std::size_t>(relay - firstRelay)];
+    const std::u16string key = relayKey(relay);
     const auto afterKey = after(sourceString_, find(sourceString_, key, cursor_), key);
     if (!afterKey) {
         return std::nullopt;

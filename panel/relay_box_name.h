@@ -5,25 +5,23 @@
 
 #include "device/relay_count.h"
 
-#include <array>
-#include <cstddef>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 // Relay N's check box is the control named "relay" followed by N ("relay1" … "relay16"): the controller
 // finds it by that name, the window's layout table gives it that name, and the tests' views answer to
-// it. Header only, so that the layout table can check its names at compile time.
+// it. Header only, so that the layout table can read its names back to their relays at compile time.
 namespace panel {
 
-// Written out, so that finding a box costs no text building.
-inline constexpr std::array<std::string_view, device::relayCount> relayBoxNames{
-    "relay1", "relay2",  "relay3",  "relay4",  "relay5",  "relay6",  "relay7",  "relay8",
-    "relay9", "relay10", "relay11", "relay12", "relay13", "relay14", "relay15", "relay16",
-};
-
-// Relay N's box name, for N from device::firstRelay to device::lastRelay.
-[[nodiscard]] constexpr std::string_view relayBoxName(device::RelayIndex relay) {
-    return relayBoxNames.at(static_cast<std::size_t>(relay - device::firstRelay));
+// Relay N's box name, for N from device::firstRelay to device::lastRelay; throws std::out_of_range for
+// any other N.
+[[nodiscard]] inline std::string relayBoxName(device::RelayIndex relay) {
+    if (relay < device::firstRelay || relay > device::lastRelay) {
+        throw std::out_of_range("no relay " + std::to_string(relay));
+    }
+    return "relay" + std::to_string(relay);
 }
 
 // The relay whose box has this name; nullopt for any other name ("relay0", "relay07", "Relay7", …).
@@ -44,21 +42,5 @@ inline constexpr std::array<std::string_view, device::relayCount> relayBoxNames{
     }
     return static_cast<device::RelayIndex>(relay);
 }
-
-namespace detail {
-
-// Every name in the table is "relay" and its N: a name left out or mistyped stops the build.
-constexpr bool relayBoxNamesAreInOrder() {
-    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        const auto index = static_cast<device::RelayIndex>(relay);
-        if (relayOfBoxName(relayBoxName(index)) != index) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(relayBoxNamesAreInOrder());
-
-} // namespace detail
 
 } // namespace panel

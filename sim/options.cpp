@@ -51,6 +51,19 @@ bool isEncodingName(std::string_view name) {
 using ValueSetter = std::function<std::optional<std::string>(SimOptions&, std::string_view)>;
 using FlagSetter = std::function<void(SimOptions&)>;
 
+// An option that takes a whole number of milliseconds into one of the durations.
+ValueSetter millisecondsOption(std::string_view name, std::chrono::milliseconds SimOptions::*duration) {
+    return [error = std::string(name) + " needs a number of milliseconds",
+            duration](SimOptions& o, std::string_view v) -> std::optional<std::string> {
+        const auto ms = parseNumber<int>(v, 0, std::numeric_limits<int>::max());
+        if (!ms) {
+            return error;
+        }
+        o.*duration = std::chrono::milliseconds(*ms);
+        return std::nullopt;
+    };
+}
+
 const std::map<std::string_view, ValueSetter>& valueOptions() {
     static const std::map<std::string_view, ValueSetter> table{
         {"--port",
@@ -93,15 +106,7 @@ const std::map<std::string_view, ValueSetter>& valueOptions() {
              o.charset = std::string(v);
              return std::nullopt;
          }},
-        {"--delay-ms",
-         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
-             const auto ms = parseNumber<int>(v, 0, std::numeric_limits<int>::max());
-             if (!ms) {
-                 return "--delay-ms needs a number of milliseconds";
-             }
-             o.delay = std::chrono::milliseconds(*ms);
-             return std::nullopt;
-         }},
+        {"--delay-ms", millisecondsOption("--delay-ms", &SimOptions::delay)},
         {"--status",
          [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
              const auto code = parseNumber<int>(v, 200, 599);
@@ -121,15 +126,7 @@ const std::map<std::string_view, ValueSetter>& valueOptions() {
              o.contentType = v;
              return std::nullopt;
          }},
-        {"--hang-ms",
-         [](SimOptions& o, std::string_view v) -> std::optional<std::string> {
-             const auto ms = parseNumber<int>(v, 0, std::numeric_limits<int>::max());
-             if (!ms) {
-                 return "--hang-ms needs a number of milliseconds";
-             }
-             o.hangTime = std::chrono::milliseconds(*ms);
-             return std::nullopt;
-         }},
+        {"--hang-ms", millisecondsOption("--hang-ms", &SimOptions::hangTime)},
     };
     return table;
 }

@@ -13,6 +13,7 @@
 
 namespace sim {
 
+// The simulator is a program apart that links none of the panel's code, so its relays are its own.
 struct Relay {
     std::string name;
     bool on = false;

@@ -188,6 +188,8 @@ void Form1::setStatusText(std::string_view text) {
     statusLabel_->setText(qText(text));
 }
 
+// By the relay's number, not by a search of the widget tree: findChild for each of an update pass's 16
+// lookups takes a Refresh past its instruction guard.
 panel::RelayBox* Form1::findRelayBox(std::string_view name) {
     const auto relay = panel::relayOfBoxName(name);
     return relay ? relayBox(*relay) : nullptr;

@@ -98,7 +98,7 @@ constexpr const ControlSpec& relayRow(device::RelayIndex relay) {
 constexpr bool relayBoxesNamedForThePanel() {
     for (device::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
         const ControlSpec& row = relayRow(relay);
-        if (row.kind != ControlKind::checkBox || row.name != panel::relayBoxName(relay)) {
+        if (row.kind != ControlKind::checkBox || panel::relayOfBoxName(row.name) != relay) {
             return false;
         }
     }

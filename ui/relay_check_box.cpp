@@ -50,7 +50,7 @@ bool RelayCheckBox::setValue(panel::CheckState value) {
         return false;
     }
     // Qt repaints a check box on every setCheckState, changed or not; an update pass that finds the
-    // relay as it was must cost nothing.
+    // relay as it was must repaint nothing.
     if (*state != checkState()) {
         setCheckState(*state);
     }

@@ -12,6 +12,7 @@
 
 namespace bench {
 
+// Views into the floor's own decoded text, so that the floor copies no name.
 struct PlainRelay {
     std::u32string_view name; // into the decoded text
     int state = 0;

@@ -15,7 +15,8 @@
 namespace bench {
 namespace {
 
-// The stock Qt widget for a control of the table.
+// The stock Qt widget for a control of the table. The window's own factory (ui/form1.cpp) makes the
+// panel's widgets, which this floor is measured without, so it stays apart.
 QWidget* plainControl(const ui::ControlSpec& spec, QWidget* container) {
     const QString text = ui::qText(spec.text);
     switch (spec.kind) {

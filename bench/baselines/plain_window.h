@@ -13,7 +13,8 @@ class QCheckBox;
 
 namespace bench {
 
-// What a relay box shows: its caption and its check mark.
+// What a relay box shows: its caption and its check mark, in QCheckBox's own types; the floor uses
+// Qt alone, not the tests' support::RelayFace.
 struct RelayFace {
     QString caption;
     Qt::CheckState state = Qt::Unchecked;

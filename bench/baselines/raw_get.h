@@ -12,7 +12,9 @@ namespace bench {
 // plus the two options that make it cheaper. nullopt when the transfer fails.
 [[nodiscard]] std::optional<std::string> rawGet(const std::string& url);
 
-// libcurl's process-wide set-up, as a program that uses it does once at start.
+// libcurl's process-wide set-up, as a program that uses it does once at start. The bare start-up
+// baseline links none of the panel's code, so it cannot take device::CurlGlobal; the benchmarks that
+// run the panel too use that one.
 class CurlSession {
 public:
     CurlSession();

@@ -13,6 +13,7 @@ namespace bench {
 
 using device::relayCount;
 
+// bench_support is plain C++, without the QtCore of support::RelayFace: names stay UTF-8 here.
 struct RelayEntry {
     std::string name; // UTF-8
     int state = 0;

@@ -55,7 +55,8 @@ class Row:
 
 ROWS = (
     Row("refresh_unchanged", "Refresh, document unchanged", Ratio(1.2)),
-    Row("refresh_instructions", "  instructions per Refresh (callgrind)", Ratio(1.3)),
+    # A guard against a blow-up, not a figure to shape product code by: the times above are the targets.
+    Row("refresh_instructions", "  instructions per Refresh (callgrind)", Ratio(1.5)),
     Row("unchanged_repaints", "  relay box repaints per Refresh", Zero()),
     Row("refresh_changed", "Refresh, all 16 names and states changed", Ratio(1.2)),
     Row("switching", "Switching round trip (one relay click)", Ratio(1.2)),

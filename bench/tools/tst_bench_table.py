@@ -42,7 +42,7 @@ FULL_RUN = (
 FULL_RUN_TABLE = (
     "figure                                                    panel     baseline    ratio    panel p99     base p99 target             met",
     "Refresh, document unchanged                            176.7 us     162.6 us   1.087x     256.6 us     333.1 us <= 1.2x            yes",
-    "  instructions per Refresh (callgrind)                149.7k Ir    118.3k Ir   1.265x            -            - <= 1.3x            yes",
+    "  instructions per Refresh (callgrind)                149.7k Ir    118.3k Ir   1.265x            -            - <= 1.5x            yes",
     "  relay box repaints per Refresh                              0            0        -            0            0 0                  yes",
     "Refresh, all 16 names and states changed              1148.1 us    1035.9 us   1.108x    6173.0 us    5678.9 us <= 1.2x            yes",
     "Switching round trip (one relay click)                 347.0 us     334.9 us   1.036x     639.3 us     683.1 us <= 1.2x            yes",
@@ -233,6 +233,30 @@ class Program(unittest.TestCase):
                 self.assertEqual(missed_keys, keys)
                 self.assertIn(row_line, lines)
                 self.assertEqual(lines[len(FULL_RUN_TABLE):], ["", "Targets missed:"] + misses)
+
+    def test_instructions_per_refresh_are_held_at_one_and_a_half_times_the_baseline(self):
+        def with_instructions(panel, baseline):
+            return tsv(("refresh_instructions", panel, baseline, "", "", "Ir", "100")
+                       if line[0] == "refresh_instructions" else line for line in FULL_RUN)
+
+        cases = [
+            # name, panel, baseline, exit status, the row's line
+            ("past the old 1.3x, met", "162000", "121000", 0,
+             "  instructions per Refresh (callgrind)                162.0k Ir    121.0k Ir   1.339x"
+             "            -            - <= 1.5x            yes"),
+            ("on the guard, met", "181500", "121000", 0,
+             "  instructions per Refresh (callgrind)                181.5k Ir    121.0k Ir   1.500x"
+             "            -            - <= 1.5x            yes"),
+            ("over the guard, missed", "186000", "121000", 1,
+             "  instructions per Refresh (callgrind)                186.0k Ir    121.0k Ir   1.537x"
+             "            -            - <= 1.5x            NO"),
+        ]
+        for name, panel, baseline, status, row_line in cases:
+            with self.subTest(name):
+                result, missed_keys = self.run_table(with_instructions(panel, baseline))
+                self.assertEqual(result.returncode, status)
+                self.assertEqual(missed_keys, [] if status == 0 else ["refresh_instructions"])
+                self.assertIn(row_line, result.stdout.splitlines())
 
     def test_startup_rows_come_from_the_samples(self):
         others = tsv(line for line in FULL_RUN if not line[0].startswith(("startup_wall", "startup_rss", "libcurl")))

@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: MIT
 
 #include "device/body_decoding.h"
-#include "text_format.h"
+#include "document_text.h"
 
 #include <QTest>
 #include <optional>
 #include <string>
 #include <vector>
 
-using device_test::describeText;
+using support::describeText;
 
 // Expected texts are written as code points and compared as the UTF-16 text decoding gives, so that
 // a stray surrogate cannot pass for a character; failure is nullopt.
@@ -30,12 +30,7 @@ std::optional<QString> asText(const Decoded& expected) {
     }
     QString text;
     for (const char32_t c : *expected) {
-        if (QChar::requiresSurrogates(c)) {
-            text += QChar(QChar::highSurrogate(c));
-            text += QChar(QChar::lowSurrogate(c));
-        } else {
-            text += QChar(static_cast<char16_t>(c));
-        }
+        text += QChar::fromUcs4(c);
     }
     return text;
 }

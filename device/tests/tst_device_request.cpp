@@ -5,10 +5,10 @@
 #include "device/device_request.h"
 #include "device/http_client.h"
 #include "device/state_scanner.h"
+#include "document_text.h"
 #include "loopback_client.h"
 #include "sim/base/loopback_socket.h"
 #include "sim_process.h"
-#include "text_format.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,7 +27,7 @@
 using device::DeviceSettings;
 using device::HttpClient;
 using device::HttpLimits;
-using device_test::describeText;
+using support::describeText;
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(std::optional<QString>)

@@ -4,7 +4,6 @@
 #include "device/state_scanner.h"
 #include "document_text.h"
 #include "sim/base/state_document.h"
-#include "text_format.h"
 
 #include <QTest>
 #include <array>
@@ -14,8 +13,9 @@
 
 using device::RelayIndex;
 using device::StateScanner;
-using device_test::describeText;
 using support::codePoints;
+using support::describeText;
+using support::RelayFace;
 using support::utf8;
 
 namespace {
@@ -84,17 +84,12 @@ std::u32string repeated(char32_t c, std::size_t count) {
     return std::u32string(count, c); // NOLINT(modernize-return-braced-init-list)
 }
 
-struct Relay {
-    std::u32string name;
-    std::int16_t state;
-};
-
 // The simulator's default names, with states of every kind, grayed (2) among them.
-const std::vector<Relay>& standardRelays() {
-    static const std::vector<Relay> relays = [] {
+const std::vector<RelayFace>& standardRelays() {
+    static const std::vector<RelayFace> relays = [] {
         constexpr std::array<std::int16_t, device::relayCount> states{1, 0, 1, 1, 0, 0, 1, 0,
                                                                       2, 1, 0, 1, 0, 1, 0, 1};
-        std::vector<Relay> result;
+        std::vector<RelayFace> result;
         for (std::size_t i = 0; i < states.size(); ++i) {
             result.push_back({codePoints(sim::defaultRelayNames().at(i)), states.at(i)});
         }
@@ -103,7 +98,7 @@ const std::vector<Relay>& standardRelays() {
     return relays;
 }
 
-const Relay& standard(int relay) {
+const RelayFace& standard(int relay) {
     return standardRelays().at(static_cast<std::size_t>(relay - 1));
 }
 

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "document_text.h"
 #include "panel/panel_controller.h"
 #include "panel/panel_view.h"
 #include "panel/relay_box_name.h"
@@ -20,6 +21,7 @@ public:
     panel::CheckState state = panel::checkClear;
     std::u32string caption; // as code points, so that tests compare characters
     std::function<void()> click;
+    std::function<void()> captionWritten;
     int clicksRaised = 0;
 
     [[nodiscard]] panel::CheckState value() const override { return state; }
@@ -36,7 +38,12 @@ public:
         }
         return true;
     }
-    void setCaption(QStringView text) override { caption = text.toString().toStdU32String(); }
+    void setCaption(QStringView text) override {
+        caption = text.toString().toStdU32String();
+        if (captionWritten) {
+            captionWritten();
+        }
+    }
 };
 
 class FakePanelView : public panel::PanelView {
@@ -45,11 +52,14 @@ public:
     std::string port;
     std::string password;
     std::vector<std::string> statusWrites;
+    std::vector<std::string> lookups; // every name findRelayBox was asked for, in order
+    std::vector<int> captionWrites;   // the relay of every caption written, in order
     std::array<FakeRelayBox, device::relayCount> boxes;
 
     FakePanelView() {
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             boxes[i].caption = U"Check" + std::u32string(1, U'A' + static_cast<char32_t>(i));
+            boxes[i].captionWritten = [this, i] { captionWrites.push_back(static_cast<int>(i) + 1); };
         }
     }
 
@@ -65,14 +75,10 @@ public:
 
     // What the boxes show, kept to compare with after the logic has run; the boxes themselves, like
     // every panel::RelayBox, are not copied.
-    struct Face {
-        panel::CheckState state;
-        std::u32string caption;
-    };
-    [[nodiscard]] std::array<Face, device::relayCount> faces() const {
-        std::array<Face, device::relayCount> shown;
+    [[nodiscard]] std::array<support::RelayFace, device::relayCount> faces() const {
+        std::array<support::RelayFace, device::relayCount> shown;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            shown[i] = {boxes[i].state, boxes[i].caption};
+            shown[i] = {boxes[i].caption, boxes[i].state};
         }
         return shown;
     }
@@ -85,6 +91,7 @@ public:
     [[nodiscard]] std::string passwordText() const override { return password; }
     void setStatusText(std::string_view text) override { statusWrites.emplace_back(text); }
     [[nodiscard]] panel::RelayBox* findRelayBox(std::string_view name) override {
+        lookups.emplace_back(name);
         const auto relay = panel::relayOfBoxName(name);
         return relay ? &box(*relay) : nullptr;
     }

@@ -189,7 +189,7 @@ void TestPanelController::refreshAgainstAnUnreachableModuleChangesNoBox() {
     // The request reports the failure, then the pass over the empty text reports it again.
     QCOMPARE(view_->statusWrites, (std::vector<std::string>{"Error", "Error"}));
     for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        QCOMPARE(view_->box(relay).caption, before.at(static_cast<std::size_t>(relay - 1)).caption);
+        QCOMPARE(view_->box(relay).caption, before.at(static_cast<std::size_t>(relay - 1)).name);
         QCOMPARE(view_->box(relay).state, panel::checkClear);
     }
     QVERIFY(controller_->userClick());
@@ -253,7 +253,7 @@ void TestPanelController::updatePassStopsAtTheFirstFailure() {
         const auto& box = view_->box(relay);
         const auto& old = before.at(static_cast<std::size_t>(relay - 1));
         if (relay > lastApplied) {
-            QCOMPARE(box.caption, old.caption);
+            QCOMPARE(box.caption, old.name);
             QCOMPARE(box.state, old.state);
         } else {
             QCOMPARE(box.caption, U"Doc " + QString::number(relay).toStdU32String());

@@ -60,6 +60,8 @@ inline std::optional<FirstAnswer> startAndGet(SimProcess& sim, const std::string
     return FirstAnswer{std::move(result), took};
 }
 
+// A relay element as an XML reader finds it, apart from sim/base's builder: its tag and its texts as
+// they stand, so that the tests check what the builder wrote.
 struct DocumentRelay {
     QString element;
     QString name;

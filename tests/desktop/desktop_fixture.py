@@ -3,20 +3,19 @@
 
 """What the desktop tests share to run the panel and read it: the programs CTest names, a workspace
 that keeps its artifacts where CTest asks, the desktop a panel needs (the X server that
-tests/support/xvfb-session names in DISPLAY and a private D-Bus session, with the accessibility bus
-when a test reads the panel as a screen reader does), the panel once its window is mapped, and the
-panel's accessibility tree over AT-SPI.
+tests/support/xvfb-session names in DISPLAY and the private D-Bus session that dbus-run-session
+starts for the test process, with the accessibility bus when a test reads the panel as a screen
+reader does), the panel once its window is mapped, and the panel's accessibility tree over AT-SPI.
 
 Each piece is a context manager that ends the processes it started by their group's id when it is
 left, also when it fails half-way through starting."""
 
-import contextlib
 import os
 import time
 import urllib.request
 import warnings
 
-from processes import DbusSession, Panel, StartError, Workspace
+from processes import Panel, StartError, Workspace, session_bus_address, start_accessibility_bus
 from window_layout import TITLE
 from x_display import XDisplay
 
@@ -48,9 +47,9 @@ def artifacts_workspace():
 
 
 class Desktop:
-    """The test's X server and a private D-Bus session in a workspace. With accessibility the session's
-    accessibility bus is started and pyatspi is imported onto it: it finds its bus through the
-    environment when first imported, so one test process reads one session only.
+    """The test's X server and its private D-Bus session in a workspace. With accessibility the
+    session's accessibility bus is started and pyatspi is imported onto it: it finds its bus through
+    the environment when first imported, as the panel does, so one test process reads one session.
 
     One server serves every desktop of a test process. No window outlives the panel that showed it,
     and each desktop puts the pointer back where a new server has it, in the middle of the screen, so
@@ -61,28 +60,22 @@ class Desktop:
         if not self.display:
             raise StartError("no X display: run the test under tests/support/xvfb-session "
                              "(quorvane_add_test's X_SERVER)")
+        session_bus_address()  # fails here, not in the first panel, when the launcher gave none
         self.workspace = workspace
         self.x = XDisplay(self.display)
         width, height = self.x.screen_size()
         self.x.move_pointer(width // 2, height // 2)
-        self._stack = contextlib.ExitStack()
-        try:
-            self.bus = self._stack.enter_context(DbusSession(workspace, self.display))
-            self.pyatspi = _pyatspi_on(self.bus, self.display) if accessibility else None
-        except BaseException:
-            self._stack.close()
-            raise
+        self.pyatspi = _pyatspi_on(workspace, self.display) if accessibility else None
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
-        self._stack.close()
+        pass
 
 
-def _pyatspi_on(bus, display):
-    bus.accessibility_bus_address()
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+def _pyatspi_on(workspace, display):
+    start_accessibility_bus(workspace, display)
     # pyatspi wraps calls that libatspi has since renamed; that is its business, not ours.
     warnings.filterwarnings("ignore", category=DeprecationWarning, module=r"pyatspi\b")
     warnings.filterwarnings("ignore", category=ImportWarning)
@@ -95,7 +88,7 @@ class ShownPanel(Panel):
     test, with the panel's log, when no window comes."""
 
     def __init__(self, desktop, path=PANEL, **options):
-        super().__init__(desktop.workspace, path, desktop.display, desktop.bus.address, **options)
+        super().__init__(desktop.workspace, path, desktop.display, **options)
         try:
             self.window = desktop.x.find_window(TITLE)
             if self.window is None:

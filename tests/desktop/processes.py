@@ -1,26 +1,26 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The processes a desktop test runs: a private D-Bus session, the module simulator and the panel
-itself. The X server is not among them: the test runs under tests/support/xvfb-session, which names
-it in DISPLAY.
+"""The processes a desktop test runs: the module simulator and the panel itself. The X server and the
+session bus are not among them: the test runs under tests/support/xvfb-session, which names the
+server in DISPLAY, and under dbus-run-session where it needs a bus.
 
 Each one starts in a process group of its own and is ended through that group's id, which is its
-PID, so that what it started in turn (the accessibility bus under the D-Bus session, for one) ends
-with it. Every wait is bounded.
+PID, so that what it started in turn ends with it (tests/support/process_groups.py). Every wait is
+bounded.
 """
 
 import os
 import queue
 import re
 import select
-import signal
 import subprocess
 import tempfile
 import threading
 import time
 
-STOP_TIMEOUT = 5.0
+from process_groups import STOP_TIMEOUT, end_group
+
 START_TIMEOUT = 15.0
 
 
@@ -80,37 +80,19 @@ class Process:
         self.close_pipes()
 
     def end_group(self):
-        """TERM to the group, KILL after a while; returns once the group is empty or given up. Only
-        once: a group that has ended may lend its number to another's."""
+        """Ends the process's group; returns once it is empty or given up. Only once: a group that
+        has ended may lend its number to another's."""
         if self._group_ended:
             return
         self._group_ended = True
-        group = self.popen.pid
-        for sig in (signal.SIGTERM, signal.SIGKILL):
-            try:
-                os.killpg(group, sig)
-            except ProcessLookupError:
-                break
-            if self._group_ends_within(group, STOP_TIMEOUT):
-                break
+        # Grandchildren are reparented and reaped elsewhere; only our child needs reaping here.
+        end_group(self.popen.pid, reap=self.popen.poll)
         self.popen.poll()
 
     def close_pipes(self):
         self._log.close()
         if self.popen.stdout is not None:
             self.popen.stdout.close()
-
-    def _group_ends_within(self, group, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            self.popen.poll()
-            try:
-                os.killpg(group, 0)
-            except ProcessLookupError:
-                return True
-            # Grandchildren are reparented and reaped elsewhere; only our child needs reaping here.
-            time.sleep(0.02)
-        return False
 
     def __enter__(self):
         return self
@@ -154,30 +136,29 @@ class Workspace:
         self._tmp.cleanup()
 
 
-class DbusSession(Process):
-    """A private session bus. The accessibility bus is activated on it when first asked for."""
+def session_bus_address():
+    """The address of the test's private session bus, which dbus-run-session, the test's launcher,
+    started for it and ends after it."""
+    address = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
+    if not address:
+        raise StartError("no session bus: run the test under dbus-run-session "
+                         "(quorvane_add_test's SESSION_BUS)")
+    return address
 
-    def __init__(self, workspace, display):
-        env = workspace.base_env()
-        env["DISPLAY"] = display
-        super().__init__(
-            ["dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--print-address=1",
-             "--nofork"],
-            env, workspace.file("dbus.log"), stdout=subprocess.PIPE)
-        try:
-            self.address = read_line(self.popen.stdout, START_TIMEOUT, "dbus-daemon")
-        except BaseException:
-            self.stop()
-            raise
 
-    def accessibility_bus_address(self):
-        """Asks the session for the accessibility bus, which starts it; bounded by the reply time-out."""
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DBUS_SESSION_BUS_ADDRESS": self.address}
-        reply = subprocess.run(
-            ["dbus-send", "--session", "--print-reply=literal", "--reply-timeout=10000",
-             "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-            env=env, capture_output=True, text=True, timeout=15, check=True)
-        return reply.stdout.strip()
+def start_accessibility_bus(workspace, display):
+    """Asks the session for the accessibility bus, which starts it with the workspace's home and
+    runtime directories rather than the caller's; bounded by the reply time-out."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+           "DBUS_SESSION_BUS_ADDRESS": session_bus_address()}
+    activation = {**workspace.base_env(), "DISPLAY": display}
+    subprocess.run(["dbus-update-activation-environment",
+                    *(f"{name}={value}" for name, value in activation.items())],
+                   env=env, capture_output=True, text=True, timeout=15, check=True)
+    subprocess.run(
+        ["dbus-send", "--session", "--print-reply=literal", "--reply-timeout=10000",
+         "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+        env=env, capture_output=True, text=True, timeout=15, check=True)
 
 
 class Simulator(Process):
@@ -250,10 +231,9 @@ class Simulator(Process):
 class Panel(Process):
     """The panel program on an X display, optionally with the accessibility bridge switched on."""
 
-    def __init__(self, workspace, path, display, dbus_address, scale=None, accessible=False,
-                 log_name="panel.log"):
+    def __init__(self, workspace, path, display, scale=None, accessible=False, log_name="panel.log"):
         env = workspace.base_env()
-        env.update({"DISPLAY": display, "DBUS_SESSION_BUS_ADDRESS": dbus_address,
+        env.update({"DISPLAY": display, "DBUS_SESSION_BUS_ADDRESS": session_bus_address(),
                     "QT_QPA_PLATFORM": "xcb"})
         if scale is not None:
             env["QT_SCALE_FACTOR"] = str(scale)

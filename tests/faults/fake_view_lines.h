@@ -11,16 +11,7 @@
 
 namespace faults {
 
-// The window without widgets as a panel listing, relay 1 first.
-inline QStringList panelLines(FakePanelView& view) {
-    QStringList lines;
-    for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        lines << relayLine(relay, view.box(relay).caption, view.box(relay).state);
-    }
-    return lines;
-}
-
-// The listing of boxes that show these names and states.
+// The listing of boxes that show these names and states, relay 1 first.
 inline QStringList panelLines(const RelayFaces& relays) {
     QStringList lines;
     for (int relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
@@ -28,6 +19,11 @@ inline QStringList panelLines(const RelayFaces& relays) {
         lines << relayLine(relay, face.name, face.state);
     }
     return lines;
+}
+
+// The window without widgets as a panel listing.
+inline QStringList panelLines(const FakePanelView& view) {
+    return panelLines(view.faces());
 }
 
 } // namespace faults

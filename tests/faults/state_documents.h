@@ -14,11 +14,8 @@
 
 namespace faults {
 
-// What one relay's part of a state document says.
-struct RelayFace {
-    std::u32string name;
-    panel::CheckState state = panel::checkClear;
-};
+// What each relay's part of a state document says, relay 1 first.
+using support::RelayFace;
 using RelayFaces = std::array<RelayFace, device::relayCount>;
 
 // Relays named prefix + N, switched on and off in turn from relay 1 (on) to relay 16 (off).

@@ -11,11 +11,11 @@
 // name is ever asked of a name server.
 #include "client_probes.h"
 #include "device/device_request.h"
+#include "document_text.h"
 #include "fault_script.h"
 #include "http_answers.h"
 #include "loopback_client.h"
 #include "no_name_lookup.h"
-#include "panel_lines.h"
 #include "state_documents.h"
 
 #include <QElapsedTimer>
@@ -47,7 +47,7 @@ QString shownBytes(std::string_view bytes) {
     for (const char c : bytes) {
         text.push_back(static_cast<unsigned char>(c));
     }
-    return faults::shown(text);
+    return support::describeText(text);
 }
 
 #define COMPARE_BYTES(actual, expected)                                                                      \
@@ -347,7 +347,7 @@ void BadFieldsTest::fieldValue() {
                                  ? shownBytes(heads.back().substr(0, heads.back().find("\r\n")))
                                  : QStringLiteral("(no head)"))));
         QCOMPARE(answered.statusWrites, QStringList{QStringLiteral("Error")});
-        QVERIFY2(answered.text.empty(), qPrintable(faults::shown(answered.text)));
+        QVERIFY2(answered.text.empty(), qPrintable(support::describeText(answered.text)));
         return;
     }
     QCOMPARE(answered.statusWrites, QStringList{QStringLiteral("Success")});
@@ -412,7 +412,7 @@ void BadFieldsTest::staysWithHttp() {
     QCOMPARE(watch.events(), 0);
     const QString text = QString::fromStdU32String(answered.text);
     QVERIFY2(!text.contains(QLatin1String("Secret")) && !text.contains(QLatin1String("root:")),
-             qPrintable(faults::shown(answered.text)));
+             qPrintable(support::describeText(answered.text)));
     QCOMPARE(answered.statusWrites,
              QStringList{peer.isEmpty() ? QStringLiteral("Error") : QStringLiteral("Success")});
     for (std::size_t i = 0; i < peers.size(); ++i) {

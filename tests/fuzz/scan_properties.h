@@ -14,6 +14,7 @@
 
 namespace fuzz {
 
+// A scan's record rather than a support::RelayFace: the state may be missing after a found name.
 struct ScannedRelay {
     std::u32string name;               // as code points: the checks count characters
     std::optional<std::int16_t> state; // nullopt when scanState() failed after the name

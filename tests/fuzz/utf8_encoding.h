@@ -3,31 +3,23 @@
 
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <unicode/utf8.h>
 
 namespace fuzz {
 
-// Plain UTF-8 encoding of code points that are valid scalar values, written apart from the decoder
-// under test so that the two can be checked against each other.
+// UTF-8 encoding of code points that are valid scalar values, by ICU: the panel decodes UTF-8 with
+// Qt's own converter, so the checks encode with another library's, never Qt's.
 inline std::string encodeUtf8(std::u32string_view text) {
     std::string bytes;
-    const auto put = [&bytes](char32_t value) { bytes.push_back(static_cast<char>(value)); };
+    bytes.reserve(text.size());
     for (const char32_t c : text) {
-        if (c < 0x80) {
-            put(c);
-        } else if (c < 0x800) {
-            put(0xC0 | (c >> 6));
-            put(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            put(0xE0 | (c >> 12));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        } else {
-            put(0xF0 | (c >> 18));
-            put(0x80 | ((c >> 12) & 0x3F));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        }
+        std::uint8_t units[U8_MAX_LENGTH];
+        std::int32_t length = 0;
+        U8_APPEND_UNSAFE(units, length, c);
+        bytes.append(reinterpret_cast<const char*>(units), static_cast<std::size_t>(length));
     }
     return bytes;
 }

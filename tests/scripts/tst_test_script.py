@@ -11,12 +11,12 @@ import os
 import platform
 import re
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from fake_commands import SOURCE_DIR, ScratchRepository  # noqa: E402
+from process_groups import all_end_within  # noqa: E402
 from summary_table import rows  # noqa: E402
 
 WORKFLOWS = ["ci", "asan", "fuzz"]
@@ -30,14 +30,6 @@ def this_release():
     """The release scripts/test names this machine's rows after, read as it reads it."""
     fields = platform.freedesktop_os_release()
     return f"{fields['NAME'].removesuffix(' GNU/Linux')} {fields.get('VERSION_ID', '')}"
-
-
-def zombie(pid):
-    try:
-        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
-    except OSError:
-        return True
 
 
 HOST = this_release()
@@ -265,12 +257,7 @@ class TestScript(unittest.TestCase):
         naps = self.repo.calls + ".sleep"
         with open(naps, encoding="utf-8") if os.path.exists(naps) else open(os.devnull) as file:
             pids = [int(pid) for pid in file.read().split()]
-        deadline = time.monotonic() + timeout
-        while any(os.path.exists(f"/proc/{pid}") and not zombie(pid) for pid in pids):
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.05)
-        return True
+        return all_end_within(pids, timeout)
 
     @unittest.skipUnless(ROOT_RUNS, "on Debian 13 the root is not made")
     def test_a_refused_sudo_stops_the_run_before_anything_and_says_how_to_do_without(self):

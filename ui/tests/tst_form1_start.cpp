@@ -147,7 +147,7 @@ void TestForm1Start::captionsAtStart() {
 void TestForm1Start::relayBoxesStartClear() {
     ui::Form1 form;
     for (panel::RelayIndex relay = device::firstRelay; relay <= device::lastRelay; ++relay) {
-        const std::string_view name = panel::relayBoxName(relay);
+        const std::string name = panel::relayBoxName(relay);
         const auto* box = form.findChild<QCheckBox*>(QString::fromLatin1(name));
         QVERIFY(box != nullptr);
         QCOMPARE(box->checkState(), Qt::Unchecked);

@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "desktop"))
 
+from process_groups import alive, all_end_within  # noqa: E402
 from processes import StartError, read_line  # noqa: E402
 
 LAUNCHER = os.environ["QUORVANE_XVFB_SESSION"]
@@ -21,23 +22,6 @@ LIMIT = 30  # seconds any one run may take
 
 # Prints the X server's PID, the launcher's child beside the command, then runs the rest.
 SERVER_PID = "pgrep -P $PPID -x Xvfb; "
-
-
-def alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] not in "ZX"
-    except OSError:
-        return False
-
-
-def gone_within(pids, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    while any(alive(pid) for pid in pids):
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
 
 
 def pids_in(output):
@@ -94,7 +78,7 @@ class XvfbSession(unittest.TestCase):
                 output, errors = run.communicate(timeout=LIMIT)
                 self.assertEqual(run.returncode, status, errors)
                 [server] = pids_in(output)
-                self.assertTrue(gone_within([server]), "the X server outlived the command")
+                self.assertTrue(all_end_within([server]), "the X server outlived the command")
 
     def test_what_the_command_leaves_behind_is_ended(self):
         # A process in the command's own group, one in a session of its own, and one whose session's
@@ -107,7 +91,7 @@ class XvfbSession(unittest.TestCase):
         self.assertEqual(run.returncode, 0, errors)
         pids = pids_in(output)
         self.assertEqual(len(pids), 4, output)
-        self.assertTrue(gone_within(pids), f"still running: {[pid for pid in pids if alive(pid)]}")
+        self.assertTrue(all_end_within(pids), f"still running: {[pid for pid in pids if alive(pid)]}")
 
     def test_a_stopped_launcher_ends_the_command_and_the_server_and_says_so(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
@@ -117,7 +101,7 @@ class XvfbSession(unittest.TestCase):
                 run.send_signal(sig)
                 run.communicate(timeout=LIMIT)
                 self.assertEqual(run.returncode, -sig)
-                self.assertTrue(gone_within(pids), f"still running: {[pid for pid in pids if alive(pid)]}")
+                self.assertTrue(all_end_within(pids), f"still running: {[pid for pid in pids if alive(pid)]}")
 
     def test_a_server_that_does_not_start_is_reported(self):
         run = self.launch("echo ran", "--screen", "not-a-screen")

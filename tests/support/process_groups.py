@@ -1,0 +1,80 @@
+# SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
+# SPDX-License-Identifier: MIT
+
+"""Processes as /proc shows them, and the one way the tests end a process with all it started.
+
+Every process a test or a launcher starts runs in a process group of its own, whose id is its PID;
+ending it means TERM to that group, then KILL to what is left of it after a while, each wait bounded.
+"""
+
+import os
+import signal
+import time
+
+STOP_TIMEOUT = 5.0
+
+
+def stat_fields(pid):
+    """(state, parent PID, process group) of a process, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
+            text = stat.read()
+    except (OSError, ValueError):
+        return None
+    # The command name in parentheses may hold spaces and parentheses itself.
+    state, parent, group = text[text.rindex(")") + 2:].split()[:3]
+    return state, int(parent), int(group)
+
+
+def alive(pid):
+    """True while the process runs: a zombie has ended, only its parent has not reaped it."""
+    fields = stat_fields(pid)
+    return fields is not None and fields[0] not in "ZX"
+
+
+def all_end_within(pids, timeout=STOP_TIMEOUT):
+    """True once none of the processes runs any more, False after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while any(alive(pid) for pid in pids):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def live_processes():
+    """(PID, parent PID, process group) of every live process."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        fields = stat_fields(entry)
+        if fields is not None and fields[0] not in "ZX":
+            yield int(entry), fields[1], fields[2]
+
+
+def group_ends_within(group, timeout, reap=lambda: None):
+    """True once no process of the group is left, False after timeout seconds. reap() is called on the
+    way: a child of ours that has ended stays in its group as a zombie until it is reaped."""
+    deadline = time.monotonic() + timeout
+    while True:
+        reap()
+        try:
+            os.killpg(group, 0)
+        except ProcessLookupError:
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.02)
+
+
+def end_group(group, reap=lambda: None, timeout=STOP_TIMEOUT):
+    """TERM to the process group, KILL to what is left of it after timeout seconds. True once the group
+    is empty, False when even KILL left it after another timeout."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(group, sig)
+        except ProcessLookupError:
+            return True
+        if group_ends_within(group, timeout, reap):
+            return True
+    return False
