@@ -167,7 +167,9 @@ class WineEndToEnd(WineWindowTest):
         self.start("--state", "3=1")
         self.assertEqual(self.status.read(self.refresh()), "Success")
         silent = self.enterContext(Simulator(self.workspace, SIM, "--hang", "--hang-ms", "20000"))
-        self.assertLess(self.error_after(silent.port, "a silent module"), ERROR_WITHIN + 1.0)
+        elapsed = self.error_after(silent.port, "a silent module")
+        self.assertGreaterEqual(elapsed, ERROR_WITHIN)
+        self.assertLess(elapsed, ERROR_WITHIN + 1.0)
 
         self.refresh_from(self.sim, lambda s: self.status.read(s) == "Success",
                           "the module's answer did not turn Error into Success")
