@@ -18,6 +18,13 @@ class RgbImage:
                              timeout=30, check=True).stdout
         return cls.from_ppm(ppm)
 
+    def save(self, path):
+        """Kept as a PNG without ImageMagick's date chunks, so that the same picture makes the same
+        file."""
+        ppm = b"P6 %d %d 255\n" % self.size + self.data
+        subprocess.run(["convert", "ppm:-", "-strip", path], input=ppm, capture_output=True, timeout=30,
+                       check=True)
+
     @classmethod
     def from_ppm(cls, ppm):
         # "P6" width height maxval, each followed by one blank, then the samples.
@@ -55,6 +62,12 @@ class RgbImage:
             wide = b"".join(row[x * 3:x * 3 + 3] * factor for x in range(self.width))
             rows.extend([wide] * factor)
         return RgbImage(self.width * factor, self.height * factor, b"".join(rows))
+
+    def differing_pixels(self, other):
+        """How many pixels differ from other's at the same place: all of them when the sizes differ."""
+        if self.size != other.size:
+            return max(self.width * self.height, other.width * other.height)
+        return sum(self.data[i:i + 3] != other.data[i:i + 3] for i in range(0, len(self.data), 3))
 
     def difference(self, other):
         """(mean absolute difference per sample, share of pixels off by more than 24 in a channel)."""

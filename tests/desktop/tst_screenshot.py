@@ -16,9 +16,7 @@ cannot start the simulator as scripts/run does, and skips (exit code 77) rather 
 
 import os
 import platform
-import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -80,28 +78,6 @@ class ReadmeScreenshot(unittest.TestCase):
         return (status == ["Success"] and len(boxes) == len(window_layout.PLACEHOLDERS)
                 and not any(box.name in window_layout.PLACEHOLDERS for box in boxes))
 
-    def matching_screenshot(self, path, reference):
-        """The window once it shows the reference, or as it is after 10 s: a paint after the answer
-        may come late on a busy machine, and two pictures alike before it would not show it."""
-        deadline = time.monotonic() + 10
-        while True:
-            shot = self.x.screenshot(self.window, path)
-            if shot.size == reference.size and shot.data == reference.data or time.monotonic() > deadline:
-                return shot
-            time.sleep(0.1)
-
-    def steady_screenshot(self, path):
-        """The window once two pictures taken a moment apart agree: the last paint is done, as far as
-        a new picture, with nothing to compare it with, can tell."""
-        previous = self.x.screenshot(self.window, path)
-        for _ in range(50):
-            time.sleep(0.2)
-            current = self.x.screenshot(self.window, path)
-            if current.data == previous.data:
-                return current
-            previous = current
-        self.fail(f"the window kept changing for 10 s; last picture in {path}")
-
     def test_screenshot_matches_the_one_in_docs(self):
         tree = AccessibilityTree(pyatspi, self.panel.pid)
         self.focus_window()
@@ -117,23 +93,20 @@ class ReadmeScreenshot(unittest.TestCase):
 
         path = self.workspace.artifact("screenshot.png")
         if UPDATE:
-            shot = self.steady_screenshot(path)
+            shot = self.x.steady_screenshot(self.window, path)
+            self.assertIsNotNone(shot, f"the window kept changing for 10 s; last picture in {path}")
             self.assertEqual(shot.size, window_layout.client_size())
             self.assertTrue(self.sim.no_request_within(0.2), "more than one request for one Refresh")
-            # Without ImageMagick's date chunks, so that the same picture makes the same file.
-            subprocess.run(["convert", path, "-strip", DOCS_SCREENSHOT], check=True, timeout=30)
+            shot.save(DOCS_SCREENSHOT)
             print(f"updated {DOCS_SCREENSHOT} from {path}")
             return
         # Pixel for pixel: the same build on the same release's X server and fonts draws the same
         # picture every time.
         reference = RgbImage.load(DOCS_SCREENSHOT)
-        shot = self.matching_screenshot(path, reference)
+        shot = self.x.matching_screenshot(self.window, path, reference)
         self.assertEqual(shot.size, window_layout.client_size())
         self.assertTrue(self.sim.no_request_within(0.2), "more than one request for one Refresh")
-        differing = "all"
-        if reference.size == shot.size:
-            differing = sum(reference.data[i:i + 3] != shot.data[i:i + 3]
-                            for i in range(0, len(shot.data), 3))
+        differing = shot.differing_pixels(reference)
         if differing:
             self.fail(f"the panel after Refresh ({path}, {shot.size}) differs from {DOCS_SCREENSHOT} "
                       f"({reference.size}): {differing} pixels differ. If the change is meant, look "

@@ -3,12 +3,21 @@
 
 """Looks at and drives windows on an X display with the X command-line tools."""
 
+import ctypes
 import os
 import re
 import subprocess
 import time
 
 from rgb_image import RgbImage
+
+
+class _CursorImage(ctypes.Structure):
+    """XFixesCursorImage of X11/extensions/Xfixes.h."""
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
 class XDisplay:
@@ -73,6 +82,61 @@ class XDisplay:
         if result.returncode != 0:
             raise RuntimeError(f"import: {result.stderr}")
         return RgbImage.load(path)
+
+    def matching_screenshot(self, window, path, reference, timeout=10.0):
+        """The window once it shows the reference, or as it is after timeout seconds: a paint after
+        the answer may come late on a busy machine, and two pictures alike before it would not show
+        it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.screenshot(window, path)
+            if shot.size == reference.size and shot.data == reference.data or time.monotonic() > deadline:
+                return shot
+            time.sleep(0.1)
+
+    def steady_screenshot(self, window, path):
+        """The window once two pictures taken a moment apart agree: the last paint is done, as far as
+        a new picture, with nothing to compare it with, can tell. None when it kept changing for 10 s."""
+        previous = self.screenshot(window, path)
+        for _ in range(50):
+            time.sleep(0.2)
+            current = self.screenshot(window, path)
+            if current.data == previous.data:
+                return current
+            previous = current
+        return None
+
+    def pointer_image(self):
+        """The pointer's picture as the X server shows it, as (width, height, hot spot, ARGB
+        values), through the XFIXES extension: no command-line tool reads it."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xfixes = ctypes.CDLL("libXfixes.so.3")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib.XFree.argtypes = [ctypes.c_void_p]
+        xfixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                ctypes.POINTER(ctypes.c_int)]
+        xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+        xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        connection = xlib.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise RuntimeError(f"cannot open the X display {self.display}")
+        try:
+            base, error = ctypes.c_int(), ctypes.c_int()
+            if not xfixes.XFixesQueryExtension(connection, ctypes.byref(base), ctypes.byref(error)):
+                raise RuntimeError(f"the X display {self.display} has no XFIXES extension")
+            image = xfixes.XFixesGetCursorImage(connection)
+            if not image:
+                raise RuntimeError("XFixesGetCursorImage gave no picture")
+            try:
+                cursor = image.contents
+                pixels = tuple(cursor.pixels[i] & 0xFFFFFFFF for i in range(cursor.width * cursor.height))
+                return cursor.width, cursor.height, (cursor.xhot, cursor.yhot), pixels
+            finally:
+                xlib.XFree(image)
+        finally:
+            xlib.XCloseDisplay(connection)
 
     def window_icons(self, window):
         """The pictures in the window's _NET_WM_ICON, by size, as RGB images."""
