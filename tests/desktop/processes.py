@@ -136,6 +136,13 @@ class Workspace:
         self._tmp.cleanup()
 
 
+def sanitizer_env():
+    """The sanitizers' settings of a sanitized run, from this test's environment, for the programs it
+    starts: where they write their reports and which leaks they leave out. Empty in other runs."""
+    return {name: os.environ[name] for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
+            if name in os.environ}
+
+
 def session_bus_address():
     """The address of the test's private session bus, which dbus-run-session, the test's launcher,
     started for it and ends after it."""
@@ -163,11 +170,12 @@ def start_accessibility_bus(workspace, display):
 
 class Simulator(Process):
     """The module simulator, by default on a free port and logging passwords as sent; collects the
-    request lines it prints. With port and log_secrets given it can be started just as a user does."""
+    request lines it prints. With port and log_secrets given it can be started just as a user does; env
+    adds to its clean environment."""
 
-    def __init__(self, workspace, path, *options, port=0, log_secrets=True):
+    def __init__(self, workspace, path, *options, port=0, log_secrets=True, env=None):
         argv = [path, "--port", str(port), *(["--log-secrets"] if log_secrets else []), *options]
-        super().__init__(argv, workspace.base_env(), workspace.file("sim.log"),
+        super().__init__(argv, {**workspace.base_env(), **(env or {})}, workspace.file("sim.log"),
                          stdout=subprocess.PIPE)
         try:
             first = read_line(self.popen.stdout, START_TIMEOUT, "relay-module-sim")
@@ -229,10 +237,12 @@ class Simulator(Process):
 
 
 class Panel(Process):
-    """The panel program on an X display, optionally with the accessibility bridge switched on."""
+    """The panel program on an X display, optionally with the accessibility bridge switched on; env
+    adds to its clean environment."""
 
-    def __init__(self, workspace, path, display, scale=None, accessible=False, log_name="panel.log"):
-        env = workspace.base_env()
+    def __init__(self, workspace, path, display, scale=None, accessible=False, log_name="panel.log",
+                 env=None):
+        env = {**workspace.base_env(), **(env or {})}
         env.update({"DISPLAY": display, "DBUS_SESSION_BUS_ADDRESS": session_bus_address(),
                     "QT_QPA_PLATFORM": "xcb"})
         if scale is not None:

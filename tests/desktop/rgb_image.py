@@ -41,6 +41,10 @@ class RgbImage:
             raise ValueError("not an 8-bit binary PPM")
         return cls(int(fields[1]), int(fields[2]), ppm[position + 1:])
 
+    def save_ppm(self, path):
+        with open(path, "wb") as file:
+            file.write(b"P6 %d %d 255\n" % self.size + self.data)
+
     @property
     def size(self):
         return self.width, self.height
@@ -53,6 +57,14 @@ class RgbImage:
             start = (y * self.width + left) * 3
             rows.append(self.data[start:start + width * 3])
         return RgbImage(width, height, b"".join(rows))
+
+    def same_pixels(self, other, rect):
+        """Whether both show exactly the same pixels in rect, (x, y, width, height); False when rect
+        is not inside both."""
+        x, y, width, height = rect
+        inside = all(x >= 0 and y >= 0 and x + width <= image.width and y + height <= image.height
+                     for image in (self, other))
+        return inside and self.crop(*rect).data == other.crop(*rect).data
 
     def scaled_nearest(self, factor):
         """Each pixel repeated factor times across and down: a low-resolution picture drawn bigger."""

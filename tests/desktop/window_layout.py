@@ -33,10 +33,16 @@ def centre(name, scale=1):
     return x + width // 2, y + height // 2
 
 
+# The check mark square sits at a check box's left end, vertically centred: 14 px across in Qt's own
+# style (13 in the Windows one), so pixel 7 is the nearest to its middle, 6.5 (tst_panel_e2e holds
+# this to the square as the style lays it out).
+INDICATOR_MIDDLE_X = 7
+
+
 def check_box_indicator(name, scale=1):
-    """A point on a check box's indicator, which sits at the box's left end, vertically centred."""
+    """A point in the middle of a check box's indicator."""
     x, y, _, height = rect(name, 1)
-    return scale * (x + 8), scale * (y + height // 2)
+    return scale * (x + INDICATOR_MIDDLE_X), scale * (y + height // 2)
 
 
 def banner_rect(scale=1):

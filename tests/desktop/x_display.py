@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""Looks at and drives windows on an X display with the X command-line tools."""
+"""Looks at and drives windows on an X display with the X command-line tools, and asks the X server
+itself, over a connection of this process's own, what it shows right now (XServerView)."""
 
 import ctypes
 import os
@@ -60,6 +61,10 @@ class XDisplay:
 
     def move_pointer(self, x, y):
         self._xdotool("mousemove", str(x), str(y))
+
+    def key(self, name):
+        """Presses and releases a key, such as "Return", in the window under the pointer."""
+        self._xdotool("key", name)
 
     def click(self, x, y):
         # No --sync: it would wait for ever when the pointer is already there.
@@ -154,3 +159,124 @@ class XDisplay:
             icons[(width, height)] = RgbImage(width, height, data)
             values = values[2 + width * height:]
         return icons
+
+
+class _XImage(ctypes.Structure):
+    # Xlib's XImage up to its functions, of which destroy_image (XDestroyImage) is the second.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+                ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p),
+                ("destroy_image", ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p))]
+
+
+class _XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong))]
+
+
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class XServerView:
+    """What the X server shows, asked through Xlib and its XFIXES extension: the pointer's image as it
+    is drawn now, and a window's pixels. The server answers while the panel is blocked and draws the
+    pointer itself, so both can be looked at during an exchange; python3-xlib has no XFIXES cursor
+    image. A request about a window that is gone gives None, not the end of the test process that
+    Xlib's default error handler would bring."""
+
+    def __init__(self, display):
+        self._x11 = ctypes.CDLL("libX11.so.6")
+        self._xfixes = ctypes.CDLL("libXfixes.so.3")
+        self._x11.XOpenDisplay.restype = ctypes.c_void_p
+        self._x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        self._x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self._x11.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        self._x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self._x11.XFree.argtypes = [ctypes.c_void_p]
+        self._x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(_XFixesCursorImage)
+        self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+        self._xfixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+        self._errors = 0
+        self._on_error = _ERROR_HANDLER(self._note_error)  # kept: Xlib holds only the pointer
+        self._x11.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+        self._x11.XSetErrorHandler.restype = ctypes.c_void_p
+        self._x11.XSetErrorHandler(self._on_error)
+        self._display = self._x11.XOpenDisplay(display.encode())
+        if not self._display:
+            raise RuntimeError(f"cannot open X display {display}")
+        base, error = ctypes.c_int(), ctypes.c_int()
+        if not self._xfixes.XFixesQueryExtension(self._display, ctypes.byref(base), ctypes.byref(error)):
+            self.close()
+            raise RuntimeError(f"X display {display} has no XFIXES extension")
+
+    def _note_error(self, _display, _event):
+        self._errors += 1
+        return 0
+
+    def _failed(self):
+        """Whether the server refused anything asked since the last look, once it has answered all."""
+        self._x11.XSync(self._display, 0)
+        failed, self._errors = self._errors != 0, 0
+        return failed
+
+    def pointer(self):
+        """(width, height, hot spot x, hot spot y, ARGB words) of the pointer wherever it is, or None."""
+        cursor = self._xfixes.XFixesGetCursorImage(self._display)
+        if not cursor:
+            return None
+        try:
+            image = cursor.contents
+            # One pixel per unsigned long, ARGB in its low 32 bits.
+            words = tuple(image.pixels[i] & 0xFFFFFFFF for i in range(image.width * image.height))
+            return image.width, image.height, image.xhot, image.yhot, words
+        finally:
+            self._x11.XFree(cursor)
+
+    def window_image(self, window):
+        """The window's pixels as on the screen, or None when the server cannot give them; window as
+        xdotool prints it."""
+        root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        width, height, border, depth = (ctypes.c_uint() for _ in range(4))
+        self._x11.XGetGeometry(self._display, int(window), *(ctypes.byref(v) for v in (
+            root, x, y, width, height, border, depth)))
+        if self._failed():
+            return None
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self._x11.XGetImage(self._display, int(window), 0, 0, width, height, all_planes, z_pixmap)
+        if self._failed() or not image:
+            return None
+        try:
+            shown = image.contents
+            # 24-bit colour in 32-bit pixels, least significant byte first: B, G, R, unused.
+            if shown.bits_per_pixel != 32 or shown.byte_order != 0 or shown.red_mask != 0xFF0000:
+                raise RuntimeError(f"unexpected X image: {shown.bits_per_pixel} bits per pixel, "
+                                   f"byte order {shown.byte_order}, red mask {shown.red_mask:#x}")
+            raw = ctypes.string_at(shown.data, shown.bytes_per_line * shown.height)
+            rgb = bytearray(shown.width * shown.height * 3)
+            for row in range(shown.height):
+                pixels = raw[row * shown.bytes_per_line:row * shown.bytes_per_line + shown.width * 4]
+                start = row * shown.width * 3
+                line = bytearray(shown.width * 3)
+                line[0::3], line[1::3], line[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+                rgb[start:start + shown.width * 3] = line
+            return RgbImage(shown.width, shown.height, rgb)
+        finally:
+            image.contents.destroy_image(ctypes.cast(image, ctypes.c_void_p))
+
+    def close(self):
+        if self._display:
+            self._x11.XCloseDisplay(self._display)
+            self._display = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

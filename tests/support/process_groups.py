@@ -52,6 +52,22 @@ def live_processes():
             yield int(entry), fields[1], fields[2]
 
 
+def open_sockets(pid):
+    """How many sockets the process holds: a socket's descriptor links to "socket:[inode]", which
+    names no file. 0 once it is gone."""
+    try:
+        descriptors = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return 0
+    sockets = 0
+    for descriptor in descriptors:
+        try:
+            sockets += os.readlink(f"/proc/{pid}/fd/{descriptor}").startswith("socket:")
+        except OSError:
+            pass  # closed since the listing
+    return sockets
+
+
 def group_ends_within(group, timeout, reap=lambda: None):
     """True once no process of the group is left, False after timeout seconds. reap() is called on the
     way: a child of ours that has ended stays in its group as a zombie until it is reaped."""
