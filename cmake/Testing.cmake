@@ -104,10 +104,13 @@ function(quorvane_add_test name)
                 --timeout ${wine_timeout} ${QUORVANE_WINE_DLL_ARGUMENTS} --
                 $<TARGET_FILE:${name}> ${platform})
             if("test_support" IN_LIST ARG_LIBRARIES)
-                # Its children (the simulator) are Linux programs, which this host starts for it.
+                # Its children (the simulator) are Linux programs, which this host starts for it; it
+                # reads /proc with tests/support/process_groups.py.
                 list(PREPEND command ${QUORVANE_SYSTEM_PYTHON} ${QUORVANE_NATIVE_PROCESS_HOST} --)
+                set(environment PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support)
+            else()
+                set(environment "")
             endif()
-            set(environment "")
         elseif(x_server)
             set(environment QT_QPA_PLATFORM=xcb)
         else()

@@ -16,23 +16,10 @@ import tempfile
 import time
 import unittest
 
+from process_groups import alive
+
 HOST = os.environ["QUORVANE_NATIVE_PROCESS_HOST"]
 LIMIT_S = 20
-
-
-def process_state(pid):
-    """(state, process group) from /proc, or None once the process has gone."""
-    try:
-        with open(f"/proc/{pid}/stat", encoding="utf-8") as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-    except OSError:
-        return None
-    return fields[0], int(fields[2])
-
-
-def ended(pid):
-    state = process_state(pid)
-    return state is None or state[0] in "ZX"
 
 
 def wait_until(condition, limit_s=LIMIT_S):
@@ -126,6 +113,14 @@ class NativeProcessHost(unittest.TestCase):
                 self.assertEqual(collected(frames, "err"), errors)
                 self.assertEqual(frames[-1], ("exit", b"code 3"))
 
+    def test_the_child_ends_when_it_exits_not_when_its_output_closes(self):
+        client = self.shell("echo done; exec >&- 2>&-; sleep 0.3; exit 5")
+        self.started(client)
+        frames = client.frames_to_the_end()
+        client.close()
+        self.assertEqual(collected(frames, "out"), b"done\n")
+        self.assertEqual(frames[-1], ("exit", b"code 5"))
+
     def test_a_stop_ends_the_whole_group_after_its_grace(self):
         # The shell and its child ignore SIGTERM: SIGKILL ends them once the grace is over.
         client = self.shell('trap "" TERM; sh -c \'trap "" TERM; echo $$; exec sleep 30\' & wait')
@@ -139,14 +134,14 @@ class NativeProcessHost(unittest.TestCase):
         client.close()
         self.assertEqual(frames[-1], ("exit", b"signal 9"))
         self.assertGreaterEqual(time.monotonic() - started, 0.3)
-        self.assertTrue(ended(grandchild))
+        self.assertTrue(not alive(grandchild))
 
     def test_a_child_its_client_lets_go_of_is_ended(self):
         client = self.shell("exec sleep 30")
         pid = self.started(client)
-        self.assertFalse(ended(pid))
+        self.assertTrue(alive(pid))
         client.close()
-        self.assertTrue(wait_until(lambda: ended(pid)), "the child outlived its client")
+        self.assertTrue(wait_until(lambda: not alive(pid)), "the child outlived its client")
 
     def test_the_end_of_the_command_ends_every_child(self):
         clients = [self.shell("exec sleep 30") for _ in range(2)]
@@ -154,7 +149,7 @@ class NativeProcessHost(unittest.TestCase):
         self.host.send_signal(signal.SIGTERM)
         self.assertEqual(self.host.wait(timeout=LIMIT_S), -signal.SIGTERM)
         for client, pid in zip(clients, pids):
-            self.assertTrue(ended(pid), f"{pid} outlived the host")
+            self.assertFalse(alive(pid), f"{pid} outlived the host")
             self.assertEqual(client.frames_to_the_end()[-1][0], "exit")
             client.close()
 
