@@ -5,7 +5,23 @@
 // child_process_hosted.cpp do each their own way.
 #include "child_process.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace support {
+
+bool ChildProcess::start(const QString& program, const QStringList& arguments,
+                         const ChildProcessOptions& options) {
+    stop();
+    errors_.clear();
+    error_.clear();
+    return startChild(program, arguments, options);
+}
+
+int ChildProcess::msecsLeft(const QDeadlineTimer& deadline) {
+    return deadline.isForever() ? -1
+                                : static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX));
+}
 
 ChildProcess::~ChildProcess() {
     stop();

@@ -68,8 +68,12 @@ public:
     [[nodiscard]] const QByteArray& errorOutput();
 
 private:
+    // What start() does once the one before is stopped: each platform's own.
+    bool startChild(const QString& program, const QStringList& arguments, const ChildProcessOptions& options);
     // The next whole line of what has been read, taken.
     std::optional<QString> nextLine();
+    // What is left of the deadline in milliseconds, as Qt's and Winsock's waits take it; -1: forever.
+    static int msecsLeft(const QDeadlineTimer& deadline);
 
 #ifdef _WIN32
     // Reads what the host has sent until the deadline, or less once a frame has come; false when

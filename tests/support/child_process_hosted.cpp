@@ -12,8 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <algorithm>
-#include <climits>
 #include <memory>
 #include <windows.h>
 #include <winsock2.h>
@@ -25,11 +23,6 @@ constexpr int startTimeoutMs = 10000;
 // Past the grace the host kills, and after SIGKILL only a process stuck in the kernel takes longer.
 constexpr int killedTimeoutMs = 5000;
 const QByteArray hostVariable = QByteArrayLiteral("QUORVANE_NATIVE_PROCESS_HOST");
-
-int msecsLeft(const QDeadlineTimer& deadline) {
-    return deadline.isForever() ? -1
-                                : static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX));
-}
 
 bool sendAll(const sim::UniqueFd& socket, const QByteArray& data) {
     qsizetype sent = 0;
@@ -44,8 +37,8 @@ bool sendAll(const sim::UniqueFd& socket, const QByteArray& data) {
     return true;
 }
 
-// A file a test made and hands its child by its Windows name ("C:/users/.../body1") is handed on by
-// its Linux name, which Wine's kernel32 tells; any other argument goes as it is.
+// A file a test made and names by its Windows name ("C:/users/.../body1"), as a program or an
+// argument, is named by its Linux name, which Wine's kernel32 tells; anything else goes as it is.
 QString linuxName(const QString& argument) {
     static const QRegularExpression drivePath(QStringLiteral("^[A-Za-z]:[/\\\\]"));
     if (!drivePath.match(argument).hasMatch() || !QFileInfo::exists(argument)) {
@@ -77,11 +70,8 @@ QString channelsName(QProcess::ProcessChannelMode channels) {
 
 } // namespace
 
-bool ChildProcess::start(const QString& program, const QStringList& arguments,
-                         const ChildProcessOptions& options) {
-    stop();
-    errors_.clear();
-    error_.clear();
+bool ChildProcess::startChild(const QString& program, const QStringList& arguments,
+                              const ChildProcessOptions& options) {
     output_.clear();
     received_.clear();
     exitCode_.reset();
@@ -109,7 +99,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments,
     }
     const QJsonObject request{
         {QStringLiteral("token"), QString::fromLatin1(host.at(1))},
-        {QStringLiteral("program"), program},
+        {QStringLiteral("program"), linuxName(program)},
         {QStringLiteral("arguments"), QJsonArray::fromStringList(linuxArguments)},
         {QStringLiteral("environment"), QJsonArray::fromStringList(options.environment)},
         {QStringLiteral("workingDirectory"), linuxName(options.workingDirectory)},

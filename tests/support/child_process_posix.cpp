@@ -10,7 +10,6 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <algorithm>
-#include <climits>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -21,11 +20,6 @@ namespace {
 constexpr int startTimeoutMs = 10000;
 // After SIGKILL only a process stuck in the kernel takes longer.
 constexpr int killedTimeoutMs = 5000;
-
-int msecsLeft(const QDeadlineTimer& deadline) {
-    return deadline.isForever() ? -1
-                                : static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX));
-}
 
 // Whether a process of the group is still alive. Its zombies do not count: a member orphaned by the
 // child's end waits for whoever reaps orphans here, which may take its time.
@@ -51,11 +45,8 @@ bool groupAlive(pid_t group) {
 
 } // namespace
 
-bool ChildProcess::start(const QString& program, const QStringList& arguments,
-                         const ChildProcessOptions& options) {
-    stop();
-    errors_.clear();
-    error_.clear();
+bool ChildProcess::startChild(const QString& program, const QStringList& arguments,
+                              const ChildProcessOptions& options) {
     process_ = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& entry : options.environment) {
