@@ -24,6 +24,8 @@ endif()
 if(WIN32)
     set(QUORVANE_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/windows/wine-run)
     set(QUORVANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine/prefix)
+    # The test executables on tests/support run under it in turn: it starts their Linux children.
+    set(QUORVANE_NATIVE_PROCESS_HOST ${PROJECT_SOURCE_DIR}/tests/windows/native-process-host)
     set(QUORVANE_WINE_DLL_DIRS ${QUORVANE_WINDOWS_DLL_DIRS})
     list(TRANSFORM QUORVANE_WINE_DLL_DIRS PREPEND --dll-dir= OUTPUT_VARIABLE QUORVANE_WINE_DLL_ARGUMENTS)
 endif()
@@ -62,12 +64,10 @@ function(quorvane_add_test name)
     if(DEFINED ARG_X_SERVER OR "X_SERVER" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
         set(x_server ON)
     endif()
-    # Built for Windows: the Qt Test executables that stand on the panel's libraries alone, and the
-    # checks of the Windows build that tests/windows declares (QUORVANE_WINDOWS_CHECKS). Those that
-    # need tests/support (the simulator, child processes, loopback clients), an X server or Python
-    # are the Linux run's.
-    if(WIN32 AND NOT QUORVANE_WINDOWS_CHECKS
-        AND (NOT DEFINED ARG_SOURCES OR x_server OR "test_support" IN_LIST ARG_LIBRARIES))
+    # Built for Windows: the Qt Test executables, those on tests/support too, and the checks of the
+    # Windows build that tests/windows declares (QUORVANE_WINDOWS_CHECKS). Those that need an X server
+    # or Python are the Linux run's.
+    if(WIN32 AND NOT QUORVANE_WINDOWS_CHECKS AND (NOT DEFINED ARG_SOURCES OR x_server))
         return()
     endif()
 
@@ -103,7 +103,14 @@ function(quorvane_add_test name)
             set(command ${QUORVANE_SYSTEM_PYTHON} ${QUORVANE_WINE_RUN} --prefix ${QUORVANE_WINE_PREFIX} ${display}
                 --timeout ${wine_timeout} ${QUORVANE_WINE_DLL_ARGUMENTS} --
                 $<TARGET_FILE:${name}> ${platform})
-            set(environment "")
+            if("test_support" IN_LIST ARG_LIBRARIES)
+                # Its children (the simulator) are Linux programs, which this host starts for it; it
+                # reads /proc with tests/support/process_groups.py.
+                list(PREPEND command ${QUORVANE_SYSTEM_PYTHON} ${QUORVANE_NATIVE_PROCESS_HOST} --)
+                set(environment PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support)
+            else()
+                set(environment "")
+            endif()
         elseif(x_server)
             set(environment QT_QPA_PLATFORM=xcb)
         else()

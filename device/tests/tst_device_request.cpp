@@ -7,7 +7,6 @@
 #include "device/state_scanner.h"
 #include "document_text.h"
 #include "loopback_client.h"
-#include "sim/base/loopback_socket.h"
 #include "sim_process.h"
 
 #include <QElapsedTimer>
@@ -18,9 +17,7 @@
 #include <array>
 #include <new>
 #include <optional>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <utility>
 #include <vector>
 
@@ -444,31 +441,15 @@ void DeviceRequestTest::silentServerTimesOut() {
 }
 
 // A peer that never answers the connection attempt: the connect limit ends it, not the total one.
-// A listening socket that never accepts, with a backlog of 0 and its accept queue filled by
-// connections of the test's own, makes the kernel drop the client's SYN, so connect() waits.
 void DeviceRequestTest::unansweredConnectionAttemptEndsAtTheConnectLimit() {
-    sim::LoopbackSocket listener = sim::bindToLoopback(0);
-    QVERIFY(listener.socket.valid());
-    QCOMPARE(::listen(listener.socket.get(), 0), 0);
-    const sockaddr_in address = sim::loopbackAddress(listener.port);
-    std::vector<sim::UniqueFd> fillers;
-    for (int i = 0; i < 4; ++i) {
-        sim::UniqueFd filler(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        QVERIFY(filler.valid());
-        // Non-blocking: it completes (in the accept queue) or keeps trying; either way it holds a place.
-        (void)::connect(filler.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        fillers.push_back(std::move(filler));
-    }
-    // The listener reads as readable once a connection waits in its accept queue, which with a
-    // backlog of 0 is then full.
-    pollfd queued{listener.socket.get(), POLLIN, 0};
-    QCOMPARE(::poll(&queued, 1, 5000), 1);
+    const support::UnansweredPort unanswered;
+    QVERIFY(unanswered.port() != 0);
 
     const HttpLimits limits{700ms, 2500ms, HttpLimits{}.maxBodyBytes};
     QElapsedTimer clock;
     clock.start();
     const Exchange exchange =
-        request({"127.0.0.1", std::to_string(listener.port), password}, "", HttpClient(limits));
+        request({"127.0.0.1", std::to_string(unanswered.port()), password}, "", HttpClient(limits));
     const qint64 elapsedMs = clock.elapsed();
 
     QCOMPARE(exchange.statusWrites, QStringList{QStringLiteral("Error")});

@@ -3,17 +3,51 @@
 
 #include "loopback_socket.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#endif
 
 namespace sim {
 namespace {
 
-LoopbackSocket failed() {
-    return LoopbackSocket{UniqueFd(), 0, errno};
+// What the socket calls take: Winsock's SOCKET handle, which UniqueFd keeps in an int.
+#ifdef _WIN32
+SOCKET handleOf(int socket) {
+    return static_cast<SOCKET>(socket);
 }
+#else
+int handleOf(int socket) {
+    return socket;
+}
+#endif
+
+LoopbackSocket failed() {
+#ifdef _WIN32
+    return LoopbackSocket{UniqueFd(), 0, ::WSAGetLastError()};
+#else
+    return LoopbackSocket{UniqueFd(), 0, errno};
+#endif
+}
+
+#ifdef _WIN32
+// Windows lets a socket bind a port that old connections linger on without asking, and its
+// SO_REUSEADDR would let one take a port that another holds: holding it is SO_EXCLUSIVEADDRUSE.
+bool applyOptions(int socket, const SocketOptions& options) {
+    const BOOL yes = TRUE;
+    u_long nonBlocking = options.mode == AcceptMode::nonBlocking ? 1 : 0;
+    const SOCKET handle = handleOf(socket);
+    return (options.reuseAddress || ::setsockopt(handle, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                                                 reinterpret_cast<const char*>(&yes), sizeof yes) == 0) &&
+           (!options.noDelay || ::setsockopt(handle, IPPROTO_TCP, TCP_NODELAY,
+                                             reinterpret_cast<const char*>(&yes), sizeof yes) == 0) &&
+           ::ioctlsocket(handle, FIONBIO, &nonBlocking) == 0;
+}
+#endif
 
 } // namespace
 
@@ -28,7 +62,7 @@ sockaddr_in loopbackAddress(std::uint16_t port) {
 std::uint16_t boundPort(int socket) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+    if (::getsockname(handleOf(socket), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         address.sin_family != AF_INET) {
         return 0;
     }
@@ -36,6 +70,15 @@ std::uint16_t boundPort(int socket) {
 }
 
 LoopbackSocket bindToLoopback(std::uint16_t port, SocketOptions options) {
+#ifdef _WIN32
+    if (!useSockets()) {
+        return failed();
+    }
+    UniqueFd socket(static_cast<int>(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)));
+    if (!socket.valid() || !applyOptions(socket.get(), options)) {
+        return failed();
+    }
+#else
     const int flags =
         SOCK_STREAM | SOCK_CLOEXEC | (options.mode == AcceptMode::nonBlocking ? SOCK_NONBLOCK : 0);
     UniqueFd socket(::socket(AF_INET, flags, 0));
@@ -49,8 +92,9 @@ LoopbackSocket bindToLoopback(std::uint16_t port, SocketOptions options) {
     if (options.noDelay && ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes) != 0) {
         return failed();
     }
+#endif
     const sockaddr_in address = loopbackAddress(port);
-    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::bind(handleOf(socket.get()), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return failed();
     }
     const std::uint16_t bound = boundPort(socket.get());
@@ -62,10 +106,21 @@ LoopbackSocket bindToLoopback(std::uint16_t port, SocketOptions options) {
 
 LoopbackSocket listenOnLoopback(std::uint16_t port, SocketOptions options) {
     LoopbackSocket bound = bindToLoopback(port, options);
-    if (bound.socket.valid() && ::listen(bound.socket.get(), SOMAXCONN) != 0) {
+    if (bound.socket.valid() && ::listen(handleOf(bound.socket.get()), SOMAXCONN) != 0) {
         return failed();
     }
     return bound;
 }
+
+#ifdef _WIN32
+bool useSockets() {
+    // Started once, by whichever thread comes first; never cleaned up, as the process ends with it.
+    static const bool started = [] {
+        WSADATA data{};
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+#endif
 
 } // namespace sim

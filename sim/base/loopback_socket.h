@@ -6,7 +6,11 @@
 #include "unique_fd.h"
 
 #include <cstdint>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <netinet/in.h>
+#endif
 
 namespace sim {
 
@@ -28,7 +32,8 @@ struct SocketOptions {
     bool noDelay = false;
 };
 
-// A TCP socket on 127.0.0.1, or, when socket is not valid, the errno of the call that failed.
+// A TCP socket on 127.0.0.1, or, when socket is not valid, the errno of the call that failed (on
+// Windows its WSAGetLastError()).
 struct LoopbackSocket {
     UniqueFd socket;
     std::uint16_t port = 0; // the port actually bound: the chosen one when 0 was asked for
@@ -37,6 +42,12 @@ struct LoopbackSocket {
 
 // Bound to 127.0.0.1:port but not listening: connections to it are refused.
 [[nodiscard]] LoopbackSocket bindToLoopback(std::uint16_t port, SocketOptions options = {});
+
+#ifdef _WIN32
+// Winsock serves a process only after WSAStartup: the first call starts it for the process's life;
+// false when it cannot be had.
+bool useSockets();
+#endif
 
 // Listening on 127.0.0.1:port. Made here rather than inside an HTTP library so that a failure keeps the
 // system's reason.

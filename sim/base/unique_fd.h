@@ -3,12 +3,18 @@
 
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <unistd.h>
+#endif
 #include <utility>
 
 namespace sim {
 
-// Owns one file descriptor and closes it when it goes.
+// Owns one file descriptor and closes it when it goes. Built for Windows, for the tests' loopback
+// sockets, it owns a Winsock socket: a handle, which fits an int as 64-bit Windows keeps handles to 32
+// significant bits.
 class UniqueFd {
 public:
     UniqueFd() = default;
@@ -32,7 +38,11 @@ public:
     [[nodiscard]] int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1) {
         if (fd_ >= 0) {
+#ifdef _WIN32
+            ::closesocket(static_cast<SOCKET>(fd_));
+#else
             ::close(fd_);
+#endif
         }
         fd_ = fd;
     }

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#ifdef _WIN32
+#include "sim/base/unique_fd.h"
+#endif
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,8 +27,10 @@ struct ChildProcessOptions {
 };
 
 // A child of a test or a benchmark: a QProcess in a process group of its own, killed when the thread
-// that started it ends (also when a time-out kills that outright), reading /dev/null. Its output is
-// read whenever the caller's event loop runs and while it waits here, so that it never stalls on a
+// that started it ends (also when a time-out kills that outright), reading /dev/null. Built for
+// Windows, the child is a Linux program that tests/windows/native-process-host starts in a group of
+// its own for a test under Wine, and ends when the test lets go of it or ends; its PID is the Linux one. Its
+// output is read whenever the caller's event loop runs and while it waits here, so that it never stalls on a
 // full pipe. Every wait has a deadline; the destructor stops it.
 class ChildProcess {
 public:
@@ -63,13 +68,33 @@ public:
     [[nodiscard]] const QByteArray& errorOutput();
 
 private:
-    // True once no process of its group is alive, false when the deadline passed first.
-    bool waitForGroupEnd(const QDeadlineTimer& deadline);
+    // What start() does once the one before is stopped: each platform's own.
+    bool startChild(const QString& program, const QStringList& arguments, const ChildProcessOptions& options);
     // The next whole line of what has been read, taken.
     std::optional<QString> nextLine();
+    // What is left of the deadline in milliseconds, as Qt's and Winsock's waits take it; -1: forever.
+    static int msecsLeft(const QDeadlineTimer& deadline);
+
+#ifdef _WIN32
+    // Reads what the host has sent until the deadline, or less once a frame has come; false when
+    // nothing came. The host's frames: "KIND LENGTH\n" and LENGTH bytes.
+    bool receive(const QDeadlineTimer& deadline);
+    void takeFrames();
+    void lostHost();
+
+    sim::UniqueFd host_;  // the connection to the host, for as long as the child is looked after
+    QByteArray received_; // what of the frames is not handled yet
+    QByteArray output_;
+    qint64 pid_ = 0;
+    bool running_ = false;
+    std::optional<int> exitCode_;
+#else
+    // True once no process of its group is alive, false when the deadline passed first.
+    bool waitForGroupEnd(const QDeadlineTimer& deadline);
 
     std::unique_ptr<QProcess> process_;
     qint64 group_ = 0; // the PID it started with, kept for stop()
+#endif
     QByteArray errors_;
     QString error_;
 };

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace support {
 
@@ -38,6 +39,22 @@ public:
 
 private:
     sim::LoopbackSocket socket_;
+};
+
+// A port on 127.0.0.1 where a connection attempt gets no answer for as long as this object lives: its
+// socket listens with a backlog of 0 and never accepts, and connections of its own fill the accept
+// queue, so that the kernel drops a client's SYN and the client's connect() waits. port() is 0 when
+// that could not be set up.
+class UnansweredPort {
+public:
+    UnansweredPort();
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+
+private:
+    sim::LoopbackSocket listener_;
+    std::vector<UniqueFd> fillers_;
+    std::uint16_t port_ = 0;
 };
 
 } // namespace support

@@ -8,7 +8,9 @@ ending it means TERM to that group, then KILL to what is left of it after a whil
 """
 
 import os
+import select
 import signal
+import subprocess
 import time
 
 STOP_TIMEOUT = 5.0
@@ -94,3 +96,48 @@ def end_group(group, reap=lambda: None, timeout=STOP_TIMEOUT):
         if group_ends_within(group, timeout, reap):
             return True
     return False
+
+
+def child_group_alive(child):
+    """Whether a process of the child's group lives. As for ChildProcess on Linux, a zombie does not
+    count: a member orphaned by the child's end waits for whoever reaps orphans here, which may take
+    its time."""
+    if child.poll() is None:
+        return True
+    try:
+        os.killpg(child.pid, 0)
+    except ProcessLookupError:
+        return False
+    return any(group == child.pid for _, _, group in live_processes())
+
+
+def child_ends_within(child, timeout, ended=None):
+    """True once the child has ended and is reaped. ended, the child's pidfd, reads as readable at
+    its end; without it Popen looks now and then."""
+    if ended is not None and not select.select([ended], [], [], timeout)[0]:
+        return False
+    try:
+        child.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return False
+    return True
+
+
+def end_child_group(child, grace, ended=None):
+    """TERM to the group of a child (a Popen in a group of its own), KILL to what is left of it after
+    grace seconds; the child is reaped. Unlike end_group it waits for the child's own end as an event
+    when given its pidfd (ended), and it takes a group whose only members left are zombies for ended."""
+    for sig, timeout in ((signal.SIGTERM, grace), (signal.SIGKILL, STOP_TIMEOUT)):
+        if not child_group_alive(child):
+            break
+        try:
+            os.killpg(child.pid, sig)
+        except ProcessLookupError:
+            break
+        deadline = time.monotonic() + timeout
+        # While the child runs, its group lives: its end is waited for, the rest can only be looked at.
+        if not child_ends_within(child, timeout, ended):
+            continue
+        while child_group_alive(child) and time.monotonic() < deadline:
+            time.sleep(0.01)
+    child_ends_within(child, STOP_TIMEOUT, ended)

@@ -62,8 +62,14 @@ class WineRun(unittest.TestCase):
     def test_the_prefix_has_the_fonts_and_qts_settings(self):
         self.assertEqual(launch("0").returncode, 0)
         self.assertTrue((PREFIX / "drive_c" / "windows" / "Fonts" / "tahoma.ttf").is_file())
+        # The offscreen platform draws with DejaVu Sans alone, as the Linux run does.
+        offscreen_fonts = PREFIX / "drive_c" / "offscreen-fonts"
+        self.assertEqual(sorted(font.name for font in offscreen_fonts.iterdir()),
+                         ["DejaVuSans-Bold.ttf", "DejaVuSans-BoldOblique.ttf", "DejaVuSans-Oblique.ttf",
+                          "DejaVuSans.ttf"])
         registry = (PREFIX / "user.reg").read_text(encoding="utf-8", errors="replace")
-        for setting in ['"QT_FORCE_STDERR_LOGGING"="1"', '"QT_QPA_PLATFORM"="offscreen"']:
+        for setting in ['"QT_FORCE_STDERR_LOGGING"="1"', '"QT_QPA_PLATFORM"="offscreen"',
+                        '"QT_QPA_FONTDIR"="C:\\\\offscreen-fonts"']:
             with self.subTest(setting=setting):
                 self.assertIn(setting, registry)
 

@@ -22,13 +22,18 @@ QStringList shell(const QString& script) {
     return {QStringLiteral("-c"), script};
 }
 
-// "STATE PGRP" of a process, from /proc; empty once it has gone.
+// "STATE PGRP" of a process, from /proc; empty once it has gone. Under Wine the children are Linux
+// processes too, and Linux's root is drive Z:.
 struct ProcessState {
     QByteArray state;
     qint64 group = 0;
 };
 std::optional<ProcessState> processState(qint64 pid) {
+#ifdef _WIN32
+    QFile stat(QStringLiteral("Z:/proc/%1/stat").arg(pid));
+#else
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+#endif
     if (!stat.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
