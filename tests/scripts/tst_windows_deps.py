@@ -101,6 +101,7 @@ fi
 """
 # Configure keeps the install prefix in the build directory, --install puts NAME.dll under it.
 CMAKE = f"""\
+[ -d "${{TMPDIR:-/nonexistent}}" ] && echo "$TMPDIR" >>"$FAKE_CALLS.tmpdir"
 case "$1" in
     --build)
         name=$(basename "$2")
@@ -363,6 +364,15 @@ class WindowsDeps(unittest.TestCase):
         # What was built is in the prefix alone; the work directory is gone.
         self.assertEqual(sorted(os.listdir(self.cache)), sorted(["apt", "logs", "sources",
                                                                  os.path.basename(prefix)]))
+
+    def test_the_builds_keep_their_temporary_files_in_the_work_directory(self):
+        run = self.run_recipe(FAKE_FAIL_BUILD="qtbase")
+        self.assertEqual(run.returncode, 1)
+        key = re.search(r"Building the Windows libraries into \S+/([0-9a-f]{16}) ", run.stderr).group(1)
+        with open(self.repo.calls + ".tmpdir", encoding="utf-8") as file:
+            seen = file.read().splitlines()
+        # Configure, build and install of brotli, zstd, curl and qtbase's configure and build.
+        self.assertEqual(seen, [os.path.join(self.cache, f"work-{key}", "tmp")] * 11)
 
     def test_a_host_qt_the_archive_does_not_list_is_refused(self):
         run = self.run_recipe(FAKE_QT_HOST="6.4.2+dfsg-8")
