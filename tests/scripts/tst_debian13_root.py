@@ -25,7 +25,8 @@ if [ -n "${FAKE_FAIL:-}" ]; then
     exit 1
 fi
 echo "PATH=$PATH" >>"$FAKE_CALLS.path"
-mkdir -p "$target/etc"
+mkdir -p "$target/etc/apt"
+echo "deb http://deb.debian.org/debian trixie main" >"$target/etc/apt/sources.list"
 echo "$FAKE_RUN" >"$target/made-by"
 """
 # Records its options and passes the command on: the namespace's own shell runs, with the stand-ins
@@ -85,6 +86,20 @@ class Debian13Root(unittest.TestCase):
         third = self.make("third")
         self.assertEqual(third.returncode, 0, third.stderr)
         self.assertEqual((len(self.debootstraps()), self.made_by()), (2, "third"))
+
+    def test_the_root_has_the_release_its_updates_and_its_security_archive(self):
+        made = self.make("first")
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.root, "etc", "apt", "sources.list")))
+        with open(os.path.join(self.root, "etc", "apt", "sources.list.d", "debian.sources"),
+                  encoding="utf-8") as file:
+            stanzas = [dict(line.split(": ", 1) for line in stanza.splitlines())
+                       for stanza in file.read().strip().split("\n\n")]
+        self.assertEqual([(stanza["Types"], stanza["URIs"], stanza["Suites"]) for stanza in stanzas],
+                         [("deb", "http://deb.debian.org/debian", "trixie trixie-updates"),
+                          ("deb", "http://deb.debian.org/debian-security", "trixie-security")])
+        for stanza in stanzas:
+            self.assertEqual(stanza["Signed-By"], "/usr/share/keyrings/debian-archive-keyring.gpg")
 
     def test_a_failure_says_how_to_do_without_the_root_and_is_tried_again(self):
         failed = self.make("first", fail=True)

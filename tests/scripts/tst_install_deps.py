@@ -42,6 +42,8 @@ INSTALL_OPTIONS = "install -y --no-install-recommends"
 # What scripts/run needs: a compiler, the libraries and fonts to draw the window with, and what the
 # README's commands use after it (cpack, man, curl, ss); no X server, checker or fuzzer.
 RUN_GROUPS = ["build tools", "libraries", "fonts", "packaging", "manual pages", "troubleshooting"]
+# What only the windows workflow uses, left out with QUORVANE_SKIP_WINDOWS=1.
+WINDOWS_GROUPS = ["Windows cross-build", "Windows under Wine", "Windows installer"]
 
 
 class InstallDeps(unittest.TestCase):
@@ -53,9 +55,10 @@ class InstallDeps(unittest.TestCase):
             self.repo.fake(name, body)
         self.log = self.repo.path("build", "install-deps.log")
 
-    def install(self, missing, uid=0, apt_fails="", purpose=("test",)):
+    def install(self, missing, uid=0, apt_fails="", purpose=("test",), env=None):
         return self.repo.run("install-deps", {"FAKE_MISSING": " ".join(missing),
-                                              "FAKE_UID": str(uid), "FAKE_APT_FAIL": apt_fails},
+                                              "FAKE_UID": str(uid), "FAKE_APT_FAIL": apt_fails,
+                                              **(env or {})},
                              arguments=purpose)
 
     def announced(self, stdout):
@@ -126,10 +129,48 @@ class InstallDeps(unittest.TestCase):
         # ci: everything but the fuzzing toolchain, the root and the Windows build, which only other
         # workflows use.
         self.assertEqual(set(installed["test"]) - set(installed["ci"]),
-                         {"fuzzing", "Debian 13 root", "Windows cross-build", "Windows under Wine",
-                          "Windows installer"})
+                         {"fuzzing", "Debian 13 root", *WINDOWS_GROUPS})
         self.assertEqual({group: installed["test"][group] for group in installed["ci"]}, installed["ci"])
         self.assertGreater(len(installed["ci"]), len(RUN_GROUPS))
+
+    def test_skipping_windows_leaves_out_its_groups_and_nothing_else(self):
+        installed = {}
+        asked = {}
+        for label, env in [("whole", {}), ("skipped", {"QUORVANE_SKIP_WINDOWS": "1"}),
+                           ("not skipped", {"QUORVANE_SKIP_WINDOWS": "0"})]:
+            if os.path.exists(self.repo.calls):
+                os.remove(self.repo.calls)
+            run = self.install(["ALL"], env=env)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            installed[label] = self.announced(run.stdout)
+            asked[label] = self.repo.recorded_calls()[-1].split()
+        self.assertEqual(installed["not skipped"], installed["whole"])
+        self.assertEqual(set(installed["whole"]) - set(installed["skipped"]), set(WINDOWS_GROUPS))
+        self.assertEqual({group: installed["whole"][group] for group in installed["skipped"]},
+                         installed["skipped"])
+        # apt-get is asked for none of their packages.
+        for package in ["wine", "nsis", "g++-mingw-w64-x86-64-posix"]:
+            self.assertIn(package, asked["whole"])
+            self.assertNotIn(package, asked["skipped"])
+        # Only `test` has Windows groups: the others are the same either way.
+        for purpose in ["run", "ci"]:
+            with self.subTest(purpose=purpose):
+                plain = self.announced(self.install(["ALL"], purpose=(purpose,)).stdout)
+                skipping = self.announced(self.install(["ALL"], purpose=(purpose,),
+                                                       env={"QUORVANE_SKIP_WINDOWS": "1"}).stdout)
+                self.assertEqual(skipping, plain)
+
+    def test_the_windows_build_installs_the_64_bit_compilers_alone(self):
+        # The mingw-w64 metapackage and the i686 or win32-thread compilers would bring 32-bit
+        # toolchains the build never runs.
+        run = self.install(["ALL"])
+        packages = [package for group in WINDOWS_GROUPS for package in self.announced(run.stdout)[group]]
+        for package in ["g++-mingw-w64-x86-64-posix", "mingw-w64-x86-64-dev", "wine64"]:
+            self.assertIn(package, packages)
+        for package in packages:
+            with self.subTest(package=package):
+                self.assertNotEqual(package, "mingw-w64")
+                self.assertNotRegex(package, r"i686|win32")
 
     def test_a_missing_or_unknown_purpose_is_refused_before_anything_is_queried(self):
         for purpose in [(), ("bench",), ("run", "test")]:

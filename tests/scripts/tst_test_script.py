@@ -74,7 +74,10 @@ esac
 """
 # Leaves its PID behind, so that the test can see whether it outlived the run.
 SLEEP = 'echo $$ >>"$FAKE_CALLS.sleep"\nexec /bin/sleep "$@"\n'
-INSTALL_DEPS = 'echo "install-deps $*" >>"$FAKE_CALLS"\nexit "${FAKE_DEPS_STATUS:-0}"\n'
+# Keeps the QUORVANE_SKIP_WINDOWS it was run with apart from the calls, which read the same either way.
+INSTALL_DEPS = ('echo "install-deps $*" >>"$FAKE_CALLS"\n'
+                'echo "${QUORVANE_SKIP_WINDOWS-unset}" >>"$FAKE_CALLS.skip-windows"\n'
+                'exit "${FAKE_DEPS_STATUS:-0}"\n')
 # scripts/windows-deps, failing when $FAKE_WINDOWS_DEPS says fail: the prefix on standard output,
 # its progress on standard error.
 WINDOWS_DEPS = f"""\
@@ -179,6 +182,7 @@ class TestScript(unittest.TestCase):
                 self.assertEqual(list(table), [(name, HOST) for name in WORKFLOWS]
                                  + [("windows", WINDOWS), ("ci", ROOT)], run.stdout)
                 self.assertEqual(table["windows", WINDOWS]["result"], "passed")
+                self.assertEqual(self.install_deps_skipped_windows()[-1], "unset")
                 self.assertEqual([table[name, HOST]["result"] for name in WORKFLOWS], results)
                 self.assertEqual([table[name, HOST]["failed"] for name in WORKFLOWS], failed)
                 for name in WORKFLOWS:
@@ -305,9 +309,16 @@ class TestScript(unittest.TestCase):
         self.assertIn("== windows under Wine: scripts/windows-deps (build/windows/windows-deps.log), then "
                       "cmake --workflow --preset windows (output in build/windows/workflow.log)", run.stdout)
 
+    def install_deps_skipped_windows(self):
+        """What QUORVANE_SKIP_WINDOWS install-deps saw on each call."""
+        with open(self.repo.calls + ".skip-windows", encoding="utf-8") as file:
+            return file.read().split()
+
     def test_skipping_windows_builds_nothing_for_it_and_passes(self):
         run = self.run_script(skip_windows=True, windows="buildfail", windows_deps="fail")
         self.assert_calls(host=self.HOST_CALLS[:-2], windows_deps=False)
+        # install-deps leaves out the Windows packages too.
+        self.assertEqual(self.install_deps_skipped_windows(), ["1"])
         row = rows(run.stdout)["windows", WINDOWS]
         self.assertEqual((row["result"], row["note"]), ("skipped", "QUORVANE_SKIP_WINDOWS=1"))
         self.assertEqual(run.returncode, 0, run.stdout)

@@ -61,8 +61,9 @@ void TestWindowsInputQueue::inputQueuedAtTheEndIsDroppedAndLaterInputHandled() {
     // Input before the exchange is handled, and places the window system's clock for the freeze.
     const QPoint before(10, 10);
     postInput(window, before, 'B');
-    QTRY_COMPARE(widget.presses.size(), 1);
-    QTRY_COMPARE(widget.keys.size(), 1);
+    // qWaitFor rather than QTRY_COMPARE: Qt 6.8's QTRY_ macros narrow a 64-bit count of
+    // milliseconds to int where Windows' long is 32 bits, which -Wconversion refuses.
+    QVERIFY(QTest::qWaitFor([&] { return widget.presses.size() == 1 && widget.keys.size() == 1; }));
 
     // The user clicks and types while the exchange blocks the thread: it waits in the queue.
     freeze.exchangeStarted();
@@ -73,8 +74,7 @@ void TestWindowsInputQueue::inputQueuedAtTheEndIsDroppedAndLaterInputHandled() {
     // come through, it would have come first.
     const QPoint after(50, 50);
     postInput(window, after, 'A');
-    QTRY_COMPARE(widget.presses.size(), 2);
-    QTRY_COMPARE(widget.keys.size(), 2);
+    QVERIFY(QTest::qWaitFor([&] { return widget.presses.size() == 2 && widget.keys.size() == 2; }));
     QCOMPARE(widget.presses, (QList<QPoint>{before, after}));
     QCOMPARE(widget.keys, (QList<int>{Qt::Key_B, Qt::Key_A}));
 }
