@@ -1,14 +1,16 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The pictures of the .exe's window in docs/, as tst_screenshot keeps the Linux ones: the panel on
-Wine's windows platform, with its built-in defaults and Wine's fonts from the prefix wine-run makes,
-after one press of Refresh against the simulator started as scripts/run starts it (port 6363, its
-default password and relay names): screenshot-windows.png, which reads "Success"; then, the
-simulator on the same port replaced by one answering every request with status 500, Refresh once
-more: screenshot-windows-error.png, which reads "Error" with the names and ticks kept. The window is
-compared pixel for pixel with each; QUORVANE_UPDATE_SCREENSHOT=1 writes them there instead. The
-status line's place in the two pictures is how tst_wine_e2e reads the words (wine_window.py).
+"""The pictures of the .exe's window in docs/, one pair per release as tst_screenshot keeps the Linux
+ones: the panel on Wine's windows platform, with its built-in defaults and Wine's fonts from the prefix
+wine-run makes, after one press of Refresh against the simulator started as scripts/run starts it
+(port 6363, its default password and relay names): screenshot-windows-RELEASE.png
+(screenshot-windows-debian12.png on Debian 12), which reads "Success"; then, the simulator on the same
+port replaced by one answering every request with status 500, Refresh once more:
+screenshot-windows-RELEASE-error.png, which reads "Error" with the names and ticks kept. The window is
+compared pixel for pixel with each; QUORVANE_UPDATE_SCREENSHOT=1 writes them there instead. The status
+line's place in the two pictures is how tst_wine_e2e reads the words (wine_window.py). A release with
+no pictures in docs/ skips.
 
 When 127.0.0.1:6363 is taken the test cannot start the simulator as scripts/run does, and skips
 (exit code 77) rather than use another port."""

@@ -7,11 +7,13 @@ layout table of the native build beside this one (QUORVANE_NATIVE_BUILD_DIR, the
 read from its pixels. Without that build's simulator and layout table the tests skip (exit code 77).
 
 The status line's words are read by comparing its pixels with the same place in the two pictures of
-the window in docs/ that tst_wine_screenshot keeps: screenshot-windows.png shows "Success",
-screenshot-windows-error.png "Error". Drawn by the same program with the same fonts, a word matches
+the window in docs/ that tst_wine_screenshot keeps, one pair per release (screenshot-windows-debian12.png
+shows "Success", screenshot-windows-debian12-error.png "Error"; a release with none skips the tests
+that read words). Drawn by the same program with the same fonts, a word matches
 its picture exactly, and any other text does not."""
 
 import os
+import platform
 import sys
 import time
 import unittest
@@ -27,8 +29,11 @@ SIM = os.path.join(NATIVE, "sim", "relay-module-sim")
 LAYOUT = os.path.join(NATIVE, "tests", "desktop", "window_layout.json")
 ARTIFACTS = os.environ["QUORVANE_ARTIFACTS"]
 DOCS_DIR = os.environ["QUORVANE_DOCS_DIR"]
-SUCCESS_PICTURE = os.path.join(DOCS_DIR, "screenshot-windows.png")
-ERROR_PICTURE = os.path.join(DOCS_DIR, "screenshot-windows-error.png")
+# One pair per release, as for the Linux window: each release's Wine and Qt draw a little differently.
+RELEASE = platform.freedesktop_os_release()
+RELEASE_NAME = f"{RELEASE.get('ID', 'unknown')}{RELEASE.get('VERSION_ID', '')}"
+SUCCESS_PICTURE = os.path.join(DOCS_DIR, f"screenshot-windows-{RELEASE_NAME}.png")
+ERROR_PICTURE = os.path.join(DOCS_DIR, f"screenshot-windows-{RELEASE_NAME}-error.png")
 # Wine starts in a few seconds once its prefix is made; a first run makes the prefix too.
 SHOW_TIMEOUT = 120.0
 WAIT = 10.0
@@ -76,6 +81,11 @@ class StatusWords:
     """The status line's pixels for each word, cut from the pictures in docs/."""
 
     def __init__(self):
+        missing = [path for path in (SUCCESS_PICTURE, ERROR_PICTURE) if not os.path.exists(path)]
+        if missing:
+            raise unittest.SkipTest(
+                f"docs/ has no pictures of the window under this release's Wine ({', '.join(missing)}): "
+                f"make them with QUORVANE_UPDATE_SCREENSHOT=1 ctest -R tst_wine_screenshot and look at them")
         self.pictures = {word: status_line(RgbImage.load(path))
                          for word, path in (("Success", SUCCESS_PICTURE), ("Error", ERROR_PICTURE))}
         if self.pictures["Success"].data == self.pictures["Error"].data:
