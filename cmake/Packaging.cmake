@@ -116,14 +116,15 @@ codes or bodies, connections held open or closed), for trying and testing
 the quorvane-relays panel without the hardware.]=])
 
 # Both packages come from one source, so each has the same copyright file and changelog in its
-# /usr/share/doc/<package>, as Debian requires of every package.
+# /usr/share/doc/<package>, as Debian requires of every package. Only cpack's component install takes
+# them: dpkg-buildpackage installs debian/'s own.
 file(CONFIGURE OUTPUT ${package_documents}/changelog @ONLY CONTENT "@QUORVANE_DEBIAN_CHANGELOG@")
 quorvane_gzip(package-changelog ${package_documents}/changelog)
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
     string(TOUPPER ${component} component_variable)
     install(FILES ${package_documents}/copyright ${package_documents}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${component_variable}_PACKAGE_NAME}
-        COMPONENT ${component})
+        COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()
 
 include(CPack)
