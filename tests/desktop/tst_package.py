@@ -1,14 +1,16 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The Debian packages from `cpack -G DEB`, quorvane-relays (the panel) and quorvane-relays-sim (the
-simulator): their control fields, their runtime dependencies, their files and documents, what lintian
-says of them, and the packaged programs at work once both are unpacked into one fresh directory (no
-chroot and no dpkg -i: the programs link only system libraries)."""
+"""The Debian packages dpkg-buildpackage makes of the source files (debian/), quorvane-relays (the
+panel) and quorvane-relays-sim (the simulator): their control fields, their runtime dependencies, their
+files and documents, what lintian says of them, of the source package and of the .changes, and the
+packaged programs at work once both are unpacked into one fresh directory (no chroot and no dpkg -i:
+the programs link only system libraries)."""
 
 import gzip
 import os
 import re
+import shutil
 import sys
 import tempfile
 import unittest
@@ -19,12 +21,12 @@ import window_layout  # noqa: E402
 from desktop_fixture import Desktop, ShownPanel, artifacts_workspace  # noqa: E402
 from installed_tree import InstalledTree, TreeChecks, gzip_header_problems, run  # noqa: E402
 
-CPACK = os.environ["QUORVANE_CPACK"]
-BUILD_DIR = os.environ["QUORVANE_BUILD_DIR"]
+SOURCE_DIR = os.environ["QUORVANE_SOURCE_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
 LICENSE = os.environ["QUORVANE_LICENSE"]
-HARDENED_BUILD = os.environ["QUORVANE_HARDENING"] == "1"
 SOURCE_PACKAGE = "quorvane-relays"
+# Two compile jobs, as the suite's other tests run beside this one.
+BUILD_JOBS = "2"
 
 # For each package: its program; what it depends on besides the packages of the libraries it links,
 # which dpkg-shlibdeps finds and whose names differ between releases (libqt6core6 on Debian 12,
@@ -79,10 +81,10 @@ def deb822_paragraphs(text):
     return paragraphs
 
 
-def lintian_tags(deb):
-    """lintian's tags for a package, as (code, line): E error, W warning, I info, P pedantic, O
-    overridden, and so on."""
-    result = run("lintian", "--display-info", "--pedantic", "--show-overrides", "--fail-on", "none", deb)
+def lintian_tags(path):
+    """lintian's tags for a package, a source package or a .changes (and all it lists), as (code,
+    line): E error, W warning, I info, P pedantic, O overridden, and so on."""
+    result = run("lintian", "--display-info", "--pedantic", "--show-overrides", "--fail-on", "none", path)
     if result.returncode != 0:
         raise RuntimeError("lintian failed: " + result.stdout + result.stderr)
     return [(line[0], line) for line in result.stdout.splitlines() if re.match(r"^[A-Z]: ", line)]
@@ -94,16 +96,15 @@ class DebianPackages(TreeChecks, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         work = cls.enterClassContext(tempfile.TemporaryDirectory(prefix="quorvane-deb-"))
-        result = run(CPACK, "-G", "DEB", "-B", work, "--config",
-                     os.path.join(BUILD_DIR, "CPackConfig.cmake"), cwd=BUILD_DIR)
-        if result.returncode != 0:
-            raise RuntimeError("cpack failed: " + result.stdout + result.stderr)
+        cls.build_source_and_binary_packages(work)
         cls.architecture = run("dpkg", "--print-architecture").stdout.strip()
         cls.debs = {package: os.path.join(work, f"{package}_{VERSION}_{cls.architecture}.deb")
                     for package in PACKAGES}
         made = sorted(name for name in os.listdir(work) if name.endswith(".deb"))
         if made != sorted(os.path.basename(deb) for deb in cls.debs.values()):
-            raise RuntimeError(f"cpack made {made}")
+            raise RuntimeError(f"dpkg-buildpackage made {made}")
+        cls.changes = os.path.join(work, f"{SOURCE_PACKAGE}_{VERSION}_{cls.architecture}.changes")
+        cls.dsc = os.path.join(work, f"{SOURCE_PACKAGE}_{VERSION}.dsc")
         # Both in one directory, as a system with both installed has them.
         cls.root = os.path.join(work, "root")
         for deb in cls.debs.values():
@@ -113,6 +114,23 @@ class DebianPackages(TreeChecks, unittest.TestCase):
         cls.tree = InstalledTree(os.path.join(cls.root, "usr"))
         cls.read_packages()
         cls.lintian = {package: lintian_tags(deb) for package, deb in cls.debs.items()}
+        # The .changes brings the source package along, and lintian checks the .changes itself too.
+        cls.lintian["changes"] = lintian_tags(cls.changes)
+
+    @classmethod
+    def build_source_and_binary_packages(cls, work):
+        """dpkg-buildpackage over a copy of the source files in work/, which gets the packages."""
+        tree = os.path.join(work, f"{SOURCE_PACKAGE}-{VERSION}")
+        files = run(os.path.join(SOURCE_DIR, "scripts", "source-files"), "--tracked")
+        if files.returncode != 0:
+            raise RuntimeError("scripts/source-files failed: " + files.stderr)
+        for path in files.stdout.splitlines():
+            os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
+            shutil.copy2(os.path.join(SOURCE_DIR, path), os.path.join(tree, path))
+        result = run("dpkg-buildpackage", "--unsigned-source", "--unsigned-changes", f"-j{BUILD_JOBS}",
+                     cwd=tree, timeout=600)
+        if result.returncode != 0:
+            raise RuntimeError("dpkg-buildpackage failed: " + result.stdout[-4000:] + result.stderr[-4000:])
 
     @classmethod
     def read_packages(cls):
@@ -141,7 +159,8 @@ class DebianPackages(TreeChecks, unittest.TestCase):
         for package in PACKAGES:
             with self.subTest(package=package):
                 self.assertEqual(self.field(package, "Package"), package)
-                self.assertEqual(self.field(package, "Source"), SOURCE_PACKAGE)
+                # dpkg leaves Source out of the package of the same name, which it then means.
+                self.assertEqual(self.field(package, "Source") or package, SOURCE_PACKAGE)
                 self.assertEqual(self.field(package, "Version"), VERSION)
                 self.assertEqual(self.field(package, "Architecture"), self.architecture)
                 self.assertTrue(self.field(package, "Maintainer"))
@@ -218,6 +237,19 @@ class DebianPackages(TreeChecks, unittest.TestCase):
                 self.assertEqual((fields["Source"], fields["Version"]), (SOURCE_PACKAGE, VERSION))
                 self.assertIn("  * ", fields["Changes"], "no change listed")
 
+    def test_changes_lists_the_source_package_and_both_packages(self):
+        # What lintian reads through the .changes.
+        with open(self.changes, encoding="utf-8") as changes:
+            fields = deb822_paragraphs(changes.read())[0]
+        listed = {line.split()[-1] for line in fields["Files"].splitlines() if line.strip()}
+        self.assertEqual(listed, {os.path.basename(self.dsc), f"{SOURCE_PACKAGE}_{VERSION}.tar.xz",
+                                  *(os.path.basename(deb) for deb in self.debs.values()),
+                                  f"{SOURCE_PACKAGE}_{VERSION}_{self.architecture}.buildinfo"})
+        with open(self.dsc, encoding="utf-8") as dsc:
+            source = deb822_paragraphs(dsc.read())[0]
+        self.assertEqual((source["Source"], source["Version"]), (SOURCE_PACKAGE, VERSION))
+        self.assertEqual(package_names(source["Binary"]), set(PACKAGES))
+
     def test_lintian_finds_no_error_or_warning(self):
         for package, tags in self.lintian.items():
             with self.subTest(package=package):
@@ -225,8 +257,6 @@ class DebianPackages(TreeChecks, unittest.TestCase):
                     print(line, file=sys.stderr)
                 self.assertEqual([line for code, line in tags if code in "EW"], [])
 
-    @unittest.skipUnless(HARDENED_BUILD, "this build is not hardened (QUORVANE_HARDENING is off, as "
-                                         "in the sanitizers' build)")
     def test_lintian_finds_the_programs_hardened_and_stripped(self):
         # Its hardening and section tags are infos; an override (O:) says why one does not apply.
         for package, tags in self.lintian.items():

@@ -1,10 +1,12 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The release as others get it. scripts/release makes the source tarball, the two packages built
-from it and SHA256SUMS; made a second time from the unpacked tarball (no .git there), in another
-directory and later, it gives the same bytes. The unpacked sources pass the licence check, the
-release build compiles every unit with Debian's hardening flags, and the packaged programs are
+"""The release as others get it. scripts/release makes the source tarball, the two packages and the
+source package dpkg-buildpackage builds from it, and SHA256SUMS, with the .buildinfo and .changes
+beside them; made a second time from the unpacked tarball (no .git there), in another directory and
+later, it gives the same bytes. The .buildinfo records what the packages were built with and which
+packages those were. The unpacked sources pass the licence check, the package build compiles every
+unit with the flags dpkg-buildflags gives under hardening=+all, and the packaged programs are
 hardened as hardening-check (devscripts) reads them.
 
 WindowsRelease, which the Windows build runs (tst_release_windows), does the same for the Windows
@@ -14,6 +16,7 @@ DLL a shipped binary imports is shipped or Windows' own, and none is shipped tha
 the licences cover every source package shipped. Run with a class's name, the module runs that
 class alone."""
 
+import hashlib
 import json
 import os
 import re
@@ -31,9 +34,9 @@ VERSION = os.environ["QUORVANE_VERSION"]
 NAME = f"quorvane-relays-{VERSION}"
 TARBALL = f"{NAME}.tar.gz"
 PROGRAMS = {"quorvane-relays": "quorvane-relays", "quorvane-relays-sim": "relay-module-sim"}
-# What dpkg-buildflags gives under hardening=+all, as the release build's compile commands carry it.
-HARDENING_FLAGS = ("-fstack-protector-strong", "-fstack-clash-protection", "-fcf-protection",
-                   "-D_FORTIFY_SOURCE=2", "-Wformat", "-Werror=format-security")
+# The hardening every release's dpkg-buildflags gives under hardening=+all; Debian 13's adds
+# -fstack-clash-protection and, on x86, -fcf-protection, which the compile commands then carry too.
+HARDENING_FLAGS = ("-fstack-protector-strong", "-Wformat", "-Werror=format-security")
 # hardening-check's lines that must say yes. The panel's fortify line says "no, only unprotected
 # functions found": its memcpy and memmove come inlined from library headers with sizes no compiler
 # can know. Stack clash and control flow read "unknown" and "no" for Debian's own programs as well.
@@ -79,14 +82,33 @@ def assert_same_bytes(test, names):
                           + (f"\n... ({len(lines) - DIFF_LINES} more lines)" if len(lines) > DIFF_LINES else ""))
 
 
-def assert_summed(test, names):
+def assert_summed(test, names, beside=()):
+    """The release directory holds the tarball, names and SHA256SUMS over them, and beside them only
+    the files named in beside."""
     made = sorted(name for name in os.listdir(test.first) if name != "work")
-    test.assertEqual(made, sorted(["SHA256SUMS", TARBALL, *names]))
+    test.assertEqual(made, sorted(["SHA256SUMS", TARBALL, *names, *beside]))
     with open(os.path.join(test.first, "SHA256SUMS"), encoding="utf-8") as sums:
         listed = sorted(line.split()[1] for line in sums)
     test.assertEqual(listed, sorted([TARBALL, *names]))
     check = run("sha256sum", "-c", "SHA256SUMS", cwd=test.first)
     test.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+
+
+def deb822_fields(text):
+    """The fields of a one-paragraph control-style file; continuation lines joined by newlines."""
+    fields, name = {}, None
+    for line in text.splitlines():
+        if line[:1].isspace() and name:
+            fields[name] += "\n" + line
+        elif line.strip():
+            name, _, value = line.partition(":")
+            fields[name] = value.strip()
+    return fields
+
+
+def sha256(path):
+    with open(path, "rb") as data:
+        return hashlib.sha256(data.read()).hexdigest()
 
 
 def release_time():
@@ -101,6 +123,9 @@ class Release(unittest.TestCase):
         made_twice(cls, "debian")
         cls.architecture = run("dpkg", "--print-architecture").stdout.strip()
         cls.debs = {package: f"{package}_{VERSION}_{cls.architecture}.deb" for package in PROGRAMS}
+        cls.source_package = [f"quorvane-relays_{VERSION}.dsc", f"quorvane-relays_{VERSION}.tar.xz"]
+        cls.buildinfo = f"quorvane-relays_{VERSION}_{cls.architecture}.buildinfo"
+        cls.changes = f"quorvane-relays_{VERSION}_{cls.architecture}.changes"
 
     def path(self, *parts):
         return os.path.join(self.first, *parts)
@@ -126,7 +151,22 @@ class Release(unittest.TestCase):
             self.assertFalse(os.path.exists(output))
 
     def test_the_release_is_the_tarball_the_packages_and_their_sums(self):
-        assert_summed(self, self.debs.values())
+        assert_summed(self, [*self.debs.values(), *self.source_package], beside=[self.buildinfo, self.changes])
+
+    def test_the_buildinfo_records_the_build_of_these_packages(self):
+        with open(self.path(self.buildinfo), encoding="utf-8") as buildinfo:
+            fields = deb822_fields(buildinfo.read())
+        self.assertEqual((fields["Source"], fields["Version"]), ("quorvane-relays", VERSION))
+        listed = dict((name, checksum) for checksum, _, name in
+                      (line.split() for line in fields["Checksums-Sha256"].splitlines() if line.strip()))
+        self.assertEqual(sorted(listed), sorted([*self.debs.values(), self.source_package[0]]))
+        for name, checksum in listed.items():
+            with self.subTest(file=name):
+                self.assertEqual(checksum, sha256(self.path(name)))
+        installed = {line.strip().split()[0] for line in fields["Installed-Build-Depends"].splitlines()
+                     if line.strip()}
+        self.assertTrue({"debhelper", "dpkg-dev", "qt6-base-dev", "libcurl4-openssl-dev"} <= installed,
+                        sorted(installed))
 
     def test_the_tarball_holds_the_tracked_files_in_one_directory_at_the_release_date(self):
         tracked = run(os.path.join(SOURCE_DIR, "scripts", "source-files"), "--tracked").stdout.split()
@@ -138,24 +178,31 @@ class Release(unittest.TestCase):
         self.assertFalse([member.name for member in members if "/.git/" in member.name + "/"])
 
     def test_made_again_elsewhere_from_the_tarball_it_is_the_same_bytes(self):
-        assert_same_bytes(self, [TARBALL, *self.debs.values(), "SHA256SUMS"])
+        assert_same_bytes(self, [TARBALL, *self.debs.values(), *self.source_package, "SHA256SUMS"])
 
     def test_the_unpacked_tarball_passes_the_licence_check(self):
         result = run(os.environ["QUORVANE_REUSE"], "--root", self.unpacked, "lint")
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
 
-    def test_the_release_build_compiles_every_unit_hardened(self):
-        database = os.path.join(self.first, "work", NAME, "build", "release", "compile_commands.json")
-        with open(database, encoding="utf-8") as commands:
+    def test_the_package_build_compiles_every_unit_with_dpkg_buildflags(self):
+        tree = os.path.join(self.first, "work", NAME)
+        multiarch = run("dpkg-architecture", "--query", "DEB_HOST_MULTIARCH").stdout.strip()
+        with open(os.path.join(tree, f"obj-{multiarch}", "compile_commands.json"), encoding="utf-8") as commands:
             entries = json.load(commands)
+        # Asked where the build ran, since its path is one of the flags (-ffile-prefix-map).
+        flags = []
+        for variable in ("CXXFLAGS", "CPPFLAGS"):
+            result = subprocess.run(["dpkg-buildflags", "--get", variable], capture_output=True, text=True,
+                                    cwd=tree, timeout=60, env={**os.environ, "DEB_BUILD_MAINT_OPTIONS": "hardening=+all"})
+            self.assertEqual(result.returncode, 0, result.stderr)
+            flags += result.stdout.split()
+        self.assertTrue(set(HARDENING_FLAGS) <= set(flags), flags)
+        self.assertTrue(any(flag.startswith("-D_FORTIFY_SOURCE=") for flag in flags), flags)
         self.assertGreater(len(entries), 10)
         for entry in entries:
             with self.subTest(file=os.path.basename(entry["file"])):
                 arguments = entry.get("command", " ".join(entry.get("arguments", []))).split()
-                missing = [flag for flag in HARDENING_FLAGS if flag not in arguments]
-                self.assertEqual(missing, [])
-                # Position-independent: -fPIE in the programs' own units, -fPIC in the libraries'.
-                self.assertTrue({"-fPIE", "-fPIC"} & set(arguments))
+                self.assertEqual([flag for flag in flags if flag not in arguments], [])
                 self.assertRegex(" ".join(arguments), r" -O[23s] ", "fortification needs optimised code")
 
     def test_the_packaged_programs_are_hardened(self):
