@@ -5,12 +5,12 @@
 # Its shape: "## VERSION (YYYY-MM-DD)" headings, newest first, each followed by "- " items whose further
 # lines are indented by two spaces. What comes before the first heading (title, comments) is not read.
 
-# quorvane_read_changelog(<file> SOURCE <package> MAINTAINER <"Name <address>">) sets in the caller:
+# debian/changelog is its copy for dpkg, which tst_debian_source keeps word for word the same.
+
+# quorvane_read_changelog(<file>) sets in the caller:
 #   QUORVANE_RELEASE_VERSION, QUORVANE_RELEASE_DATE  the newest entry's version and date
 #   QUORVANE_APPSTREAM_RELEASES  a <release> element for each entry, for the metainfo's <releases>
-#   QUORVANE_DEBIAN_CHANGELOG    the entries as the Debian changelog of source package <package>
 function(quorvane_read_changelog file)
-    cmake_parse_arguments(ARG "" "SOURCE;MAINTAINER" "" ${ARGN})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
     file(READ ${file} text)
     # The text is walked as a CMake list of lines, which would split at ';', join lines at '\' and keep
@@ -24,9 +24,7 @@ function(quorvane_read_changelog file)
 
     set(version "")
     set(item "")
-    set(debian_items "")
     set(appstream_items "")
-    set(debian "")
     set(appstream "")
     foreach(line IN LISTS lines)
         if(line MATCHES "^## ([0-9][0-9A-Za-z.+~]*) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
@@ -57,23 +55,18 @@ function(quorvane_read_changelog file)
     endif()
     _quorvane_changelog_entry_end()
 
-    foreach(output debian appstream)
-        string(REPLACE "@backslash@" "\\" ${output} "${${output}}")
-        string(REPLACE "@semicolon@" ";" ${output} "${${output}}")
-        string(REPLACE "@open@" "[" ${output} "${${output}}")
-        string(REPLACE "@close@" "]" ${output} "${${output}}")
-    endforeach()
+    string(REPLACE "@backslash@" "\\" appstream "${appstream}")
+    string(REPLACE "@semicolon@" ";" appstream "${appstream}")
+    string(REPLACE "@open@" "[" appstream "${appstream}")
+    string(REPLACE "@close@" "]" appstream "${appstream}")
     set(QUORVANE_RELEASE_VERSION ${newest_version} PARENT_SCOPE)
     set(QUORVANE_RELEASE_DATE ${newest_date} PARENT_SCOPE)
     set(QUORVANE_APPSTREAM_RELEASES "${appstream}" PARENT_SCOPE)
-    set(QUORVANE_DEBIAN_CHANGELOG "${debian}" PARENT_SCOPE)
 endfunction()
 
-# Adds the item being read to the entry's items in both forms.
+# Adds the item being read to the entry's items.
 macro(_quorvane_changelog_item_end)
     if(NOT item STREQUAL "")
-        string(REPLACE "\n" "\n    " debian_item "${item}")
-        string(APPEND debian_items "  * ${debian_item}\n")
         string(REPLACE "\n" " " appstream_item "${item}")
         string(REPLACE "&" "&amp;" appstream_item "${appstream_item}")
         string(REPLACE "<" "&lt;" appstream_item "${appstream_item}")
@@ -83,26 +76,14 @@ macro(_quorvane_changelog_item_end)
     endif()
 endmacro()
 
-# Appends the entry being read to both outputs.
+# Appends the entry being read to the metainfo's releases.
 macro(_quorvane_changelog_entry_end)
     _quorvane_changelog_item_end()
-    if(debian_items STREQUAL "")
+    if(appstream_items STREQUAL "")
         message(FATAL_ERROR "${file}: the entry for ${version} lists no change")
     endif()
-    # Debian changelogs date their entries the way mail does (RFC 5322), weekday included.
-    execute_process(COMMAND date --utc --rfc-email --date=${date}
-        OUTPUT_VARIABLE mail_date OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
-    if(failed)
-        message(FATAL_ERROR "${file}: ${date}, the date of ${version}, is not a date")
-    endif()
-    if(NOT debian STREQUAL "")
-        string(APPEND debian "\n")
-    endif()
-    string(APPEND debian "${ARG_SOURCE} (${version}) unstable; urgency=medium\n\n${debian_items}\n"
-        " -- ${ARG_MAINTAINER}  ${mail_date}\n")
     string(APPEND appstream "    <release version=\"${version}\" date=\"${date}\">\n"
         "      <description>\n        <ul>\n${appstream_items}        </ul>\n      </description>\n"
         "    </release>\n")
-    set(debian_items "")
     set(appstream_items "")
 endmacro()

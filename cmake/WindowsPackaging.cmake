@@ -41,7 +41,7 @@ function(quorvane_install_windows_runtime target)
         set(QUORVANE_DLL_DIRS [[${QUORVANE_WINDOWS_DLL_DIRS}]])
         set(QUORVANE_OBJDUMP [[${QUORVANE_WINDOWS_OBJDUMP}]])
         set(QUORVANE_WINDOWS_PREFIX [[${QUORVANE_WINDOWS_PREFIX}]])
-        set(QUORVANE_OWN_LICENSE [[${PROJECT_BINARY_DIR}/package-documents/copyright]])
+        set(QUORVANE_OWN_LICENSE [[${PROJECT_SOURCE_DIR}/debian/copyright]])
         include([[${PROJECT_SOURCE_DIR}/cmake/WindowsRuntime.cmake]])"
         COMPONENT panel)
 endfunction()

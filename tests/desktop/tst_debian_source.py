@@ -9,7 +9,12 @@ texts of LICENSE and LICENSES/ and the copyright lines the files themselves give
 import os
 import re
 import subprocess
+import sys
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from deb822 import paragraphs as deb822_paragraphs  # noqa: E402
 
 SOURCE_DIR = os.environ["QUORVANE_SOURCE_DIR"]
 SOURCE_PACKAGE = "quorvane-relays"
@@ -23,26 +28,6 @@ def read(*parts):
 
 def run(*argv, text_input=None):
     return subprocess.run(argv, capture_output=True, text=True, input=text_input, timeout=60)
-
-
-def deb822_paragraphs(text):
-    """The paragraphs of a control-style text, each a dict of fields; comment lines are left out and
-    continuation lines kept as they stand, joined by newlines."""
-    paragraphs = []
-    for block in re.split(r"\n\s*\n", text.strip()):
-        fields = {}
-        name = None
-        for line in block.splitlines():
-            if line.startswith("#"):
-                continue
-            if line[:1].isspace() and name:
-                fields[name] += "\n" + line
-            else:
-                name, _, value = line.partition(":")
-                fields[name] = value.strip()
-        if fields:
-            paragraphs.append(fields)
-    return paragraphs
 
 
 def markdown_entries(text):

@@ -7,7 +7,6 @@ files and documents, what lintian says of them, of the source package and of the
 packaged programs at work once both are unpacked into one fresh directory (no chroot and no dpkg -i:
 the programs link only system libraries)."""
 
-import gzip
 import os
 import re
 import shutil
@@ -18,12 +17,12 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import window_layout  # noqa: E402
+from deb822 import paragraphs as deb822_paragraphs  # noqa: E402
 from desktop_fixture import Desktop, ShownPanel, artifacts_workspace  # noqa: E402
-from installed_tree import InstalledTree, TreeChecks, gzip_header_problems, run  # noqa: E402
+from installed_tree import InstalledTree, TreeChecks, run  # noqa: E402
 
 SOURCE_DIR = os.environ["QUORVANE_SOURCE_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
-LICENSE = os.environ["QUORVANE_LICENSE"]
 SOURCE_PACKAGE = "quorvane-relays"
 # Two compile jobs, as the suite's other tests run beside this one.
 BUILD_JOBS = "2"
@@ -62,23 +61,6 @@ def owning_package(library):
         if result.returncode == 0:
             return result.stdout.split(":")[0]
     return None
-
-
-def deb822_paragraphs(text):
-    """The paragraphs of a Debian control-style file, each a dict of fields; continuation lines are
-    kept as they stand, joined by newlines."""
-    paragraphs = []
-    for block in re.split(r"\n\s*\n", text.strip()):
-        fields = {}
-        name = None
-        for line in block.splitlines():
-            if line[:1].isspace() and name:
-                fields[name] += "\n" + line
-            else:
-                name, _, value = line.partition(":")
-                fields[name] = value.strip()
-        paragraphs.append(fields)
-    return paragraphs
 
 
 def lintian_tags(path):
@@ -152,9 +134,6 @@ class DebianPackages(TreeChecks, unittest.TestCase):
     def files(self, package):
         return self.contents[package]
 
-    def doc(self, package, name):
-        return self.tree.path("share", "doc", package, name)
-
     def test_control_fields(self):
         for package in PACKAGES:
             with self.subTest(package=package):
@@ -207,35 +186,6 @@ class DebianPackages(TreeChecks, unittest.TestCase):
                                   f"/usr/share/doc/{package}/changelog.gz"})
         # dpkg refuses to install two packages that ship the same file.
         self.assertEqual(self.files("quorvane-relays") & self.files("quorvane-relays-sim"), set())
-
-    def test_copyright_is_machine_readable_with_the_licence(self):
-        with open(LICENSE, encoding="utf-8") as license_file:
-            terms = license_file.read().partition("\n\nPermission")[2]
-        for package in PACKAGES:
-            with self.subTest(package=package):
-                with open(self.doc(package, "copyright"), encoding="utf-8") as copyright_file:
-                    header, *paragraphs = deb822_paragraphs(copyright_file.read())
-                self.assertEqual(header["Format"],
-                                 "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
-                files = next(p for p in paragraphs if p.get("Files") == "*")
-                self.assertRegex(files["Copyright"], r"^\d{4}")
-                name, _, text = files["License"].partition("\n")
-                self.assertEqual(name, "Expat", "Debian's name for the MIT licence of LICENSE")
-                # A field's lines start with a space, and " ." stands for an empty line.
-                text = "\n".join("" if line == " ." else line[1:] for line in text.splitlines())
-                self.assertEqual(text.split(), ("Permission" + terms).split())
-
-    def test_changelog_is_a_debian_changelog_of_this_version_compressed_reproducibly(self):
-        for package in PACKAGES:
-            with self.subTest(package=package):
-                path = self.doc(package, "changelog.gz")
-                self.assertEqual(gzip_header_problems(path), [])
-                with gzip.open(path, "rt", encoding="utf-8") as changelog:
-                    parsed = run("dpkg-parsechangelog", "--file", "-", input=changelog.read())
-                self.assertEqual(parsed.returncode, 0, parsed.stderr)
-                fields = deb822_paragraphs(parsed.stdout)[0]
-                self.assertEqual((fields["Source"], fields["Version"]), (SOURCE_PACKAGE, VERSION))
-                self.assertIn("  * ", fields["Changes"], "no change listed")
 
     def test_changes_lists_the_source_package_and_both_packages(self):
         # What lintian reads through the .changes.

@@ -49,7 +49,7 @@ COMMANDS = [
     (r"cp build/debian13/root/src/(?P<path>docs/\S+) docs/", "check_copy_from_root"),
     (r"cmake --preset (?P<configure>\w+) && cmake --build --preset (?P<build>\w+)", "check_build_presets"),
     (r"sudo cmake --install (?P<dir>\S+)\s.*--prefix ~/\.local.*", "check_install_command"),
-    (r"\(cd (?P<dir>\S+) && cpack -G DEB\)", "check_cpack_command"),
+    (r"dpkg-buildpackage --unsigned-source --unsigned-changes --build=binary", "check_package_build"),
     (r"sudo apt install (?P<debs>.+)", "check_package_names"),
     (r"QT_SCALE_FACTOR=2 quorvane-relays", "the installed program at 2x: tst_package starts the "
                                            "installed panel, tst_high_dpi the same binary at 2x"),
@@ -64,7 +64,8 @@ COMMANDS = [
 
 # The programs that README commands run after the build, which `scripts/run`'s install must bring.
 TOOLS_AFTER_THE_BUILD = [
-    ("(cd build/release && cpack -G DEB)", ["dpkg-shlibdeps", "file"]),
+    ("dpkg-buildpackage --unsigned-source --unsigned-changes --build=binary",
+     ["dpkg-buildpackage", "dh", "dpkg-shlibdeps"]),
     ("man -l build/release/sim/relay-module-sim.1", ["man"]),
     ("curl -sS 'http://127.0.0.1:6363/", ["curl"]),
     ("ss -ltnp 'sport = :6363'", ["ss"]),
@@ -196,18 +197,17 @@ class ReadmeCommands(unittest.TestCase):
         self.assert_build_dir(dir)
         self.assertEqual(self.listed_tests("-R", "^tst_install$"), ["tst_install"])
 
-    def check_cpack_command(self, dir):
-        # tst_package runs cpack -G DEB with this build's CPack configuration.
-        self.assert_build_dir(dir)
-        self.assertTrue(os.path.isfile(os.path.join(BUILD_DIR, "CPackConfig.cmake")))
+    def check_package_build(self):
+        # tst_package runs this dpkg-buildpackage, source package included, over a copy of the tree.
+        self.assertTrue(os.access(os.path.join(SOURCE_DIR, "debian", "rules"), os.X_OK))
         self.assertEqual(self.listed_tests("-R", "^tst_package$"), ["tst_package"])
 
     def check_package_names(self, debs):
-        """The files named are what cpack makes: <package>_<this version>_<architecture>.deb."""
+        """The files named are what dpkg-buildpackage makes, in the directory above the tree:
+        <package>_<this version>_<architecture>.deb."""
         names = [os.path.basename(path) for path in debs.split()]
         self.assertEqual(names, [f"quorvane-relays_{VERSION}_*.deb", f"quorvane-relays-sim_{VERSION}_*.deb"])
-        for path in debs.split():
-            self.assert_build_dir(os.path.dirname(path).removeprefix("./"))
+        self.assertEqual({os.path.dirname(path) for path in debs.split()}, {".."})
 
     def check_scaled_panel_path(self, dir):
         # tst_high_dpi starts this very program with QT_SCALE_FACTOR=2 and measures its window.

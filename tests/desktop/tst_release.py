@@ -29,6 +29,10 @@ import time
 import unittest
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from deb822 import paragraphs as deb822_paragraphs  # noqa: E402
+
 SOURCE_DIR = os.environ["QUORVANE_SOURCE_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
 NAME = f"quorvane-relays-{VERSION}"
@@ -94,18 +98,6 @@ def assert_summed(test, names, beside=()):
     test.assertEqual(check.returncode, 0, check.stdout + check.stderr)
 
 
-def deb822_fields(text):
-    """The fields of a one-paragraph control-style file; continuation lines joined by newlines."""
-    fields, name = {}, None
-    for line in text.splitlines():
-        if line[:1].isspace() and name:
-            fields[name] += "\n" + line
-        elif line.strip():
-            name, _, value = line.partition(":")
-            fields[name] = value.strip()
-    return fields
-
-
 def sha256(path):
     with open(path, "rb") as data:
         return hashlib.sha256(data.read()).hexdigest()
@@ -155,7 +147,7 @@ class Release(unittest.TestCase):
 
     def test_the_buildinfo_records_the_build_of_these_packages(self):
         with open(self.path(self.buildinfo), encoding="utf-8") as buildinfo:
-            fields = deb822_fields(buildinfo.read())
+            fields = deb822_paragraphs(buildinfo.read())[0]
         self.assertEqual((fields["Source"], fields["Version"]), ("quorvane-relays", VERSION))
         listed = dict((name, checksum) for checksum, _, name in
                       (line.split() for line in fields["Checksums-Sha256"].splitlines() if line.strip()))
