@@ -31,6 +31,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from buildflags import buildflags, compile_arguments  # noqa: E402
 from deb822 import paragraphs as deb822_paragraphs  # noqa: E402
 
 SOURCE_DIR = os.environ["QUORVANE_SOURCE_DIR"]
@@ -181,19 +182,13 @@ class Release(unittest.TestCase):
         multiarch = run("dpkg-architecture", "--query", "DEB_HOST_MULTIARCH").stdout.strip()
         with open(os.path.join(tree, f"obj-{multiarch}", "compile_commands.json"), encoding="utf-8") as commands:
             entries = json.load(commands)
-        # Asked where the build ran, since its path is one of the flags (-ffile-prefix-map).
-        flags = []
-        for variable in ("CXXFLAGS", "CPPFLAGS"):
-            result = subprocess.run(["dpkg-buildflags", "--get", variable], capture_output=True, text=True,
-                                    cwd=tree, timeout=60, env={**os.environ, "DEB_BUILD_MAINT_OPTIONS": "hardening=+all"})
-            self.assertEqual(result.returncode, 0, result.stderr)
-            flags += result.stdout.split()
+        flags = buildflags("CXXFLAGS", "+all", tree) + buildflags("CPPFLAGS", "+all", tree)
         self.assertTrue(set(HARDENING_FLAGS) <= set(flags), flags)
         self.assertTrue(any(flag.startswith("-D_FORTIFY_SOURCE=") for flag in flags), flags)
         self.assertGreater(len(entries), 10)
         for entry in entries:
             with self.subTest(file=os.path.basename(entry["file"])):
-                arguments = entry.get("command", " ".join(entry.get("arguments", []))).split()
+                arguments = compile_arguments(entry)
                 self.assertEqual([flag for flag in flags if flag not in arguments], [])
                 self.assertRegex(" ".join(arguments), r" -O[23s] ", "fortification needs optimised code")
 
