@@ -28,7 +28,12 @@ find_program(QUORVANE_WINDOWS_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 # the licences. Called after <target>'s own install rule, which it needs in place.
 function(quorvane_install_windows_runtime target)
     set(plugins "")
-    foreach(plugin platforms=Qt6::QWindowsIntegrationPlugin styles=Qt6::QWindowsVistaStylePlugin)
+    # Qt 6.7 renamed the native style: qwindowsvistastyle became qmodernwindowsstyle.
+    set(style_plugin Qt6::QWindowsVistaStylePlugin)
+    if(TARGET Qt6::QModernWindowsStylePlugin)
+        set(style_plugin Qt6::QModernWindowsStylePlugin)
+    endif()
+    foreach(plugin platforms=Qt6::QWindowsIntegrationPlugin styles=${style_plugin})
         string(REPLACE "=" ";" plugin ${plugin})
         list(GET plugin 0 kind)
         list(GET plugin 1 plugin_target)

@@ -1,10 +1,11 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The README's commands work as written. Every line of its code blocks is matched by one entry of
-COMMANDS below: most are run here against this build (its build directory standing in for the one
-the README names), the rest are run by another test or cannot run inside the suite, and say why. A
-line the README gains that no entry knows fails the test, so nothing it shows goes unchecked."""
+"""The README's commands work as written, and so do those of the documents in docs/ it hands its
+details to. Every line of their code blocks is matched by one entry of COMMANDS below: most are run
+here against this build (its build directory standing in for the one the document names), the rest
+are run by another test or cannot run inside the suite, and say why. A line a document gains that no
+entry knows fails the test, so nothing they show goes unchecked."""
 
 import json
 import os
@@ -22,7 +23,11 @@ from installed_tree import run  # noqa: E402
 from processes import Simulator  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-README = os.path.join(SOURCE_DIR, "README.md")
+README = "README.md"
+TESTING = os.path.join("docs", "TESTING.md")
+# The README and the documents it points to for what a newcomer does not need first.
+DOCUMENTS = [README, TESTING, os.path.join("docs", "BEHAVIOUR.md"), os.path.join("docs", "PACKAGING.md"),
+             os.path.join("docs", "LAYOUT.md")]
 BUILD_DIR = os.environ["QUORVANE_BUILD_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
 CMAKE = os.environ["QUORVANE_CMAKE"]
@@ -30,7 +35,7 @@ CTEST = os.environ["QUORVANE_CTEST"]
 
 LOG_LINE = r"127\.0\.0\.1:\d+ GET .*"
 
-# What a line of the README's code blocks is, matched in order; the first match decides.
+# What a line of the documents' code blocks is, matched in order; the first match decides.
 # A name is a method of ReadmeCommands that runs the command's check; a text is why it is not run.
 COMMANDS = [
     (r"git clone <[^>]+> (?P<dir>\S+) && cd (?P=dir)", "check_git_clone"),
@@ -123,9 +128,14 @@ def presets(kind):
 class ReadmeCommands(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with open(README, encoding="utf-8") as readme:
-            cls.text = readme.read()
-        cls.lines = code_lines(cls.text)
+        cls.texts = {}
+        for name in DOCUMENTS:
+            with open(os.path.join(SOURCE_DIR, name), encoding="utf-8") as document:
+                cls.texts[name] = document.read()
+        # What the README itself says, and what it says with the documents it points to.
+        cls.readme = cls.texts[README]
+        cls.text = "\n\n".join(cls.texts.values())
+        cls.lines = [(name, line) for name, text in cls.texts.items() for line in code_lines(text)]
 
     def assert_build_dir(self, directory):
         """A build directory the README names is the one a preset of that name builds."""
@@ -138,8 +148,8 @@ class ReadmeCommands(unittest.TestCase):
 
     def test_every_line_is_known_and_works(self):
         self.assertGreater(len(self.lines), 10, "no code blocks found: has the README's layout changed?")
-        for line in self.lines:
-            with self.subTest(line=line):
+        for name, line in self.lines:
+            with self.subTest(document=name, line=line):
                 self.check_line(line)
 
     def check_line(self, line, must_run=False):
@@ -176,7 +186,7 @@ class ReadmeCommands(unittest.TestCase):
     def check_copy_from_root(self, path):
         # The Debian 13 picture, which the README shows at its top.
         self.assertTrue(os.path.isfile(os.path.join(SOURCE_DIR, path)))
-        self.assertIn(f"]({path})", self.text)
+        self.assertIn(f"]({path})", self.readme)
 
     def check_ctest_label(self, dir, label):
         self.assert_build_dir(dir)
@@ -234,7 +244,7 @@ class ReadmeCommands(unittest.TestCase):
 
     def check_simulator_log_sample(self):
         """The sample log is what the simulator prints for those requests, but for the ports."""
-        sample = [line for line in self.lines if re.fullmatch(LOG_LINE, line)]
+        sample = [line for _, line in self.lines if re.fullmatch(LOG_LINE, line)]
         self.assertTrue(sample, "no request lines in the sample")
         with artifacts_workspace() as workspace, \
                 Simulator(workspace, SIM, port=0, log_secrets=False) as simulator:
@@ -259,11 +269,17 @@ class ReadmeCommands(unittest.TestCase):
         self.assertTrue(result.stdout.startswith("<?xml"), result.stdout)
         self.assertIn("<Relay1>", result.stdout)
 
-    # What the README says around its commands.
+    # What the README and its documents say around their commands.
+
+    def test_the_readme_links_every_document_it_hands_details_to(self):
+        # A document of DOCUMENTS that the README does not link is one a newcomer never finds.
+        for name in DOCUMENTS[1:]:
+            with self.subTest(document=name):
+                self.assertIn(f"]({name})", self.readme)
 
     def test_the_test_groups_are_the_labels(self):
-        listed = re.search(r"the groups are: (.*?)\.\s", self.text, re.DOTALL)
-        self.assertIsNotNone(listed, "the README no longer lists the test groups")
+        listed = re.search(r"the groups are: (.*?)\.\s", self.texts[TESTING], re.DOTALL)
+        self.assertIsNotNone(listed, f"{TESTING} no longer lists the test groups")
         without_asides = re.sub(r"\([^)]*\)", "", re.sub(r"\s+", " ", listed.group(1)))
         named = {name.strip() for name in re.split(r",| and ", without_asides)}
         result = run(CTEST, "--test-dir", BUILD_DIR, "--print-labels")
@@ -280,7 +296,7 @@ class ReadmeCommands(unittest.TestCase):
                 self.assertEqual(preset_binary_dir(name), f"build/{name}")
 
     def test_the_placeholder_captions_are_the_windows(self):
-        said = re.search(r"placeholder captions, (.+?) for relays 1 to 16", re.sub(r"\s+", " ", self.text))
+        said = re.search(r"placeholder captions, (.+?) for relays 1 to 16", re.sub(r"\s+", " ", self.readme))
         self.assertIsNotNone(said, "the README no longer shows the captions before the first Refresh")
         first, last = said.group(1).split(" … ")
         shown = first.split(", ")
@@ -294,7 +310,7 @@ class ReadmeCommands(unittest.TestCase):
 
     def test_the_install_groups_named_are_scripts_run_s(self):
         said = re.search(r"`scripts/run` what building and running need .*?\(the groups (.*?)\)",
-                         re.sub(r"\s+", " ", self.text))
+                         re.sub(r"\s+", " ", self.readme))
         self.assertIsNotNone(said, "the README no longer names what scripts/run installs")
         named = re.split(r", | and ", said.group(1))
         self.assertEqual(named, list(install_groups("run")))
@@ -305,22 +321,22 @@ class ReadmeCommands(unittest.TestCase):
         run_packages = {package for packages in install_groups("run").values() for package in packages}
         for command, programs in TOOLS_AFTER_THE_BUILD:
             with self.subTest(command=command):
-                self.assertIn(command, self.text)
+                self.assertIn(command, self.readme)
                 for program in programs:
                     self.assertIn(package_of(program), run_packages, f"{program} is not installed by "
                                   "scripts/run")
 
     def test_what_must_be_there_first_is_named_before_the_first_command(self):
         # git clone comes before any install, and sudo is what installs.
-        first = re.search(r"What must be there first: (.*?)\. ", re.sub(r"\s+", " ", self.text))
+        first = re.search(r"What must be there first: (.*?)\. ", re.sub(r"\s+", " ", self.readme))
         self.assertIsNotNone(first, "the README no longer says what must be there first")
         for needed in ("git", "sudo"):
             self.assertIn(needed, first.group(1))
-        self.assertLess(self.text.index("What must be there first"), self.text.index("    git clone"))
+        self.assertLess(self.readme.index("What must be there first"), self.readme.index("    git clone"))
 
     def test_the_configure_line_explained_is_the_only_package_not_found(self):
         explained = re.findall(r"`(-- Could NOT find [^`]+)`", self.text)
-        self.assertEqual(len(explained), 1, "the README explains one configure line")
+        self.assertEqual(len(explained), 1, "the documents explain one configure line")
         with tempfile.TemporaryDirectory(prefix="quorvane-configure-") as scratch:
             result = run(CMAKE, "-S", SOURCE_DIR, "-B", scratch, "-G", "Ninja", "-DBUILD_TESTING=OFF")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
@@ -340,7 +356,7 @@ class ReadmeCommands(unittest.TestCase):
         development packages are too."""
         version = r"(\d+(?:\.\d+)*)"
         claim = re.search(rf"on Debian (\d+) qtbase {version}, ICU {version} and curl {version}",
-                          " ".join(self.text.split()))
+                          " ".join(self.readme.split()))
         self.assertIsNotNone(claim, "the Windows section names no versions")
         with open("/etc/os-release", encoding="utf-8") as os_release:
             release = dict(re.findall(r'^(\w+)="?([^"\n]*)"?$', os_release.read(), re.MULTILINE))

@@ -277,7 +277,10 @@ class WindowsRelease(unittest.TestCase):
         self.assertEqual(sorted(shipped - imported), ["quorvane-relays.exe"], "shipped, imported by nothing")
         # Qt finds its plugins beside the program; without the platform plugin it cannot start.
         self.assertTrue(os.path.isfile(self.shipped("bin", "platforms", "qwindows.dll")))
-        self.assertTrue(os.path.isfile(self.shipped("bin", "styles", "qwindowsvistastyle.dll")))
+        # The native style, named qmodernwindowsstyle since Qt 6.7.
+        styles = os.listdir(self.shipped("bin", "styles"))
+        self.assertTrue(set(styles) & {"qwindowsvistastyle.dll", "qmodernwindowsstyle.dll"},
+                        f"no native style among {styles}")
 
     def test_the_licences_cover_every_source_package_shipped_by_version(self):
         licenses = self.shipped("licenses")

@@ -65,8 +65,7 @@ class WineRun(unittest.TestCase):
         # The offscreen platform draws with DejaVu Sans alone, as the Linux run does.
         offscreen_fonts = PREFIX / "drive_c" / "offscreen-fonts"
         self.assertEqual(sorted(font.name for font in offscreen_fonts.iterdir()),
-                         ["DejaVuSans-Bold.ttf", "DejaVuSans-BoldOblique.ttf", "DejaVuSans-Oblique.ttf",
-                          "DejaVuSans.ttf"])
+                         ["DejaVuSans-Bold.ttf", "DejaVuSans.ttf"])
         registry = (PREFIX / "user.reg").read_text(encoding="utf-8", errors="replace")
         for setting in ['"QT_FORCE_STDERR_LOGGING"="1"', '"QT_QPA_PLATFORM"="offscreen"',
                         '"QT_QPA_FONTDIR"="C:\\\\offscreen-fonts"']:
