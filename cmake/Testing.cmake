@@ -24,8 +24,8 @@ endif()
 if(WIN32)
     set(QUORVANE_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/windows/wine-run)
     set(QUORVANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine/prefix)
-    # Qt's windows platform as the tests start it under Wine: Qt 6.8's DirectWrite font database
-    # finds none of the fonts in Wine's prefix and draws in Courier; its GDI one finds them.
+    # Qt's windows platform as the Qt Test executables start it under Wine: Qt 6.8's DirectWrite font
+    # database finds none of the fonts in Wine 10's prefix and draws in Courier; its GDI one finds them.
     set(QUORVANE_WINE_PLATFORM windows:nodirectwrite)
     # The test executables on tests/support run under it in turn: it starts their Linux children.
     set(QUORVANE_NATIVE_PROCESS_HOST ${PROJECT_SOURCE_DIR}/tests/windows/native-process-host)

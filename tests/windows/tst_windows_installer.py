@@ -29,7 +29,6 @@ from processes import Process  # noqa: E402
 from x_display import XDisplay  # noqa: E402
 
 WINE_RUN = os.environ["QUORVANE_WINE_RUN"]
-WINE_PLATFORM = os.environ["QUORVANE_WINE_PLATFORM"]
 CPACK = os.environ["QUORVANE_CPACK"]
 CPACK_CONFIG = os.environ["QUORVANE_CPACK_CONFIG"]
 VERSION = os.environ["QUORVANE_VERSION"]
@@ -124,7 +123,7 @@ class Installed(unittest.TestCase):
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": x.display,
                "HOME": os.environ.get("HOME", "/"), "LANG": "C.UTF-8"}
         command = [sys.executable, WINE_RUN, "--prefix", str(prefix), "--display", "--timeout",
-                   str(WINE_TIMEOUT), "--", str(PROGRAM), "-platform", WINE_PLATFORM]
+                   str(WINE_TIMEOUT), "--", str(PROGRAM), "-platform", "windows"]
         with Process(command, env, ARTIFACTS / "tst_windows_installer-program.log") as program:
             # Wine names a program's X windows' class after its .exe.
             window = None

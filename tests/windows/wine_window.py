@@ -29,7 +29,6 @@ SIM = os.path.join(NATIVE, "sim", "relay-module-sim")
 LAYOUT = os.path.join(NATIVE, "tests", "desktop", "window_layout.json")
 ARTIFACTS = os.environ["QUORVANE_ARTIFACTS"]
 DOCS_DIR = os.environ["QUORVANE_DOCS_DIR"]
-WINE_PLATFORM = os.environ["QUORVANE_WINE_PLATFORM"]
 # One pair per release, as for the Linux window: each release's Wine and Qt draw a little differently.
 RELEASE = platform.freedesktop_os_release()
 RELEASE_NAME = f"{RELEASE.get('ID', 'unknown')}{RELEASE.get('VERSION_ID', '')}"
@@ -59,7 +58,7 @@ class WinePanel(Process):
         super().__init__(
             [sys.executable, os.environ["QUORVANE_WINE_RUN"], "--prefix", os.environ["QUORVANE_WINE_PREFIX"],
              "--display", "--timeout", "150", *dll_dirs, "--", os.environ["QUORVANE_PANEL"],
-             "-platform", WINE_PLATFORM],
+             "-platform", "windows"],
             env, workspace.file("panel.log"))
 
 
