@@ -1,15 +1,14 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The Debian packages dpkg-buildpackage makes of the source files (debian/), quorvane-relays (the
-panel) and quorvane-relays-sim (the simulator): their control fields, their runtime dependencies, their
-files and documents, what lintian says of them, of the source package and of the .changes, and the
-packaged programs at work once both are unpacked into one fresh directory (no chroot and no dpkg -i:
-the programs link only system libraries)."""
+"""The Debian packages of the release (debian/, built by scripts/release from the source package as a
+build daemon builds them), quorvane-relays (the panel) and quorvane-relays-sim (the simulator): their
+control fields, their runtime dependencies, their files and documents, what lintian says of them, of
+the source package and of both .changes, and the packaged programs at work once both are unpacked
+into one fresh directory (no chroot and no dpkg -i: the programs link only system libraries)."""
 
 import os
 import re
-import shutil
 import sys
 import tempfile
 import unittest
@@ -20,12 +19,10 @@ import window_layout  # noqa: E402
 from deb822 import paragraphs as deb822_paragraphs  # noqa: E402
 from desktop_fixture import Desktop, ShownPanel, artifacts_workspace  # noqa: E402
 from installed_tree import InstalledTree, TreeChecks, run  # noqa: E402
+from release_twice import made_twice  # noqa: E402
 
-SOURCE_DIR = os.environ["QUORVANE_SOURCE_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
 SOURCE_PACKAGE = "quorvane-relays"
-# Two compile jobs, as the suite's other tests run beside this one.
-BUILD_JOBS = "2"
 
 # For each package: its program; what it depends on besides the packages of the libraries it links,
 # which dpkg-shlibdeps finds and whose names differ between releases (libqt6core6 on Debian 12,
@@ -77,17 +74,16 @@ class DebianPackages(TreeChecks, unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        work = cls.enterClassContext(tempfile.TemporaryDirectory(prefix="quorvane-deb-"))
-        cls.build_source_and_binary_packages(work)
+        made = made_twice(cls, "debian").first
         cls.architecture = run("dpkg", "--print-architecture").stdout.strip()
-        cls.debs = {package: os.path.join(work, f"{package}_{VERSION}_{cls.architecture}.deb")
+        cls.debs = {package: os.path.join(made, f"{package}_{VERSION}_{cls.architecture}.deb")
                     for package in PACKAGES}
-        made = sorted(name for name in os.listdir(work) if name.endswith(".deb"))
-        if made != sorted(os.path.basename(deb) for deb in cls.debs.values()):
-            raise RuntimeError(f"dpkg-buildpackage made {made}")
-        cls.changes = os.path.join(work, f"{SOURCE_PACKAGE}_{VERSION}_{cls.architecture}.changes")
-        cls.dsc = os.path.join(work, f"{SOURCE_PACKAGE}_{VERSION}.dsc")
+        # The upload records of the source package's build and of the packages' build from it.
+        cls.changes = {build: os.path.join(made, f"{SOURCE_PACKAGE}_{VERSION}_{build}.changes")
+                       for build in ("source", cls.architecture)}
+        cls.dsc = os.path.join(made, f"{SOURCE_PACKAGE}_{VERSION}.dsc")
         # Both in one directory, as a system with both installed has them.
+        work = cls.enterClassContext(tempfile.TemporaryDirectory(prefix="quorvane-deb-"))
         cls.root = os.path.join(work, "root")
         for deb in cls.debs.values():
             result = run("dpkg-deb", "-x", deb, cls.root)
@@ -96,23 +92,9 @@ class DebianPackages(TreeChecks, unittest.TestCase):
         cls.tree = InstalledTree(os.path.join(cls.root, "usr"))
         cls.read_packages()
         cls.lintian = {package: lintian_tags(deb) for package, deb in cls.debs.items()}
-        # The .changes brings the source package along, and lintian checks the .changes itself too.
-        cls.lintian["changes"] = lintian_tags(cls.changes)
-
-    @classmethod
-    def build_source_and_binary_packages(cls, work):
-        """dpkg-buildpackage over a copy of the source files in work/, which gets the packages."""
-        tree = os.path.join(work, f"{SOURCE_PACKAGE}-{VERSION}")
-        files = run(os.path.join(SOURCE_DIR, "scripts", "source-files"), "--tracked")
-        if files.returncode != 0:
-            raise RuntimeError("scripts/source-files failed: " + files.stderr)
-        for path in files.stdout.splitlines():
-            os.makedirs(os.path.dirname(os.path.join(tree, path)), exist_ok=True)
-            shutil.copy2(os.path.join(SOURCE_DIR, path), os.path.join(tree, path))
-        result = run("dpkg-buildpackage", "--unsigned-source", "--unsigned-changes", f"-j{BUILD_JOBS}",
-                     cwd=tree, timeout=600)
-        if result.returncode != 0:
-            raise RuntimeError("dpkg-buildpackage failed: " + result.stdout[-4000:] + result.stderr[-4000:])
+        # Each .changes brings what it lists along (the source package, the packages), and lintian
+        # checks the .changes itself too.
+        cls.lintian.update({f"{build}.changes": lintian_tags(changes) for build, changes in cls.changes.items()})
 
     @classmethod
     def read_packages(cls):
@@ -187,14 +169,15 @@ class DebianPackages(TreeChecks, unittest.TestCase):
         # dpkg refuses to install two packages that ship the same file.
         self.assertEqual(self.files("quorvane-relays") & self.files("quorvane-relays-sim"), set())
 
-    def test_changes_lists_the_source_package_and_both_packages(self):
-        # What lintian reads through the .changes.
-        with open(self.changes, encoding="utf-8") as changes:
-            fields = deb822_paragraphs(changes.read())[0]
-        listed = {line.split()[-1] for line in fields["Files"].splitlines() if line.strip()}
-        self.assertEqual(listed, {os.path.basename(self.dsc), f"{SOURCE_PACKAGE}_{VERSION}.tar.xz",
-                                  *(os.path.basename(deb) for deb in self.debs.values()),
-                                  f"{SOURCE_PACKAGE}_{VERSION}_{self.architecture}.buildinfo"})
+    def test_each_changes_lists_what_its_build_made(self):
+        # What lintian reads through them: the source package's build, and the packages' from it.
+        made = {"source": {os.path.basename(self.dsc), f"{SOURCE_PACKAGE}_{VERSION}.tar.xz"},
+                self.architecture: {os.path.basename(deb) for deb in self.debs.values()}}
+        for build, changes in self.changes.items():
+            with self.subTest(build=build), open(changes, encoding="utf-8") as record:
+                fields = deb822_paragraphs(record.read())[0]
+                listed = {line.split()[-1] for line in fields["Files"].splitlines() if line.strip()}
+                self.assertEqual(listed, made[build] | {f"{SOURCE_PACKAGE}_{VERSION}_{build}.buildinfo"})
         with open(self.dsc, encoding="utf-8") as dsc:
             source = deb822_paragraphs(dsc.read())[0]
         self.assertEqual((source["Source"], source["Version"]), (SOURCE_PACKAGE, VERSION))

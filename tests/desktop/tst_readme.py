@@ -46,7 +46,7 @@ COMMANDS = [
      "the windows row of scripts/test runs it"),
     (r"(?P<variable>QUORVANE_SKIP_\w+)=1 scripts/test", "check_script_variable"),
     (r"scripts/bench", "takes minutes; the bench label smoke-runs every benchmark"),
-    (r"scripts/release", "tst_release runs it, twice, and checks what it writes"),
+    (r"scripts/release", "tst_release_build runs it, twice, and tst_release checks what it writes"),
     (r"sha256sum -c SHA256SUMS", "tst_release checks the release's sums with it"),
     (r"ctest --test-dir (?P<dir>\S+) -L (?P<label>\w+)", "check_ctest_label"),
     (r"(?P<env>\w+)=1 ctest --test-dir (?P<dir>\S+) -R (?P<test>\w+)", "check_ctest_update_command"),
@@ -142,7 +142,8 @@ class ReadmeCommands(unittest.TestCase):
         self.assertEqual(directory, preset_binary_dir(os.path.basename(directory)))
 
     def listed_tests(self, *selection):
-        result = run(CTEST, "--test-dir", BUILD_DIR, "-N", *selection)
+        # The tests selected alone, without the fixtures CTest would run first.
+        result = run(CTEST, "--test-dir", BUILD_DIR, "-N", "-FA", ".*", *selection)
         self.assertEqual(result.returncode, 0, result.stderr)
         return re.findall(r"Test +#\d+: (\S+)", result.stdout)
 
@@ -208,7 +209,8 @@ class ReadmeCommands(unittest.TestCase):
         self.assertEqual(self.listed_tests("-R", "^tst_install$"), ["tst_install"])
 
     def check_package_build(self):
-        # tst_package runs this dpkg-buildpackage, source package included, over a copy of the tree.
+        # scripts/release runs this dpkg-buildpackage in the tree unpacked from the source package,
+        # whose packages tst_package reads.
         self.assertTrue(os.access(os.path.join(SOURCE_DIR, "debian", "rules"), os.X_OK))
         self.assertEqual(self.listed_tests("-R", "^tst_package$"), ["tst_package"])
 

@@ -1,13 +1,14 @@
 # SPDX-FileCopyrightText: 2026 Quorvane panel developers <panel@quorvane.invalid>
 # SPDX-License-Identifier: MIT
 
-"""The release as others get it. scripts/release makes the source tarball, the two packages and the
-source package dpkg-buildpackage builds from it, and SHA256SUMS, with the .buildinfo and .changes
-beside them; made a second time from the unpacked tarball (no .git there), in another directory and
-later, it gives the same bytes. The .buildinfo records what the packages were built with and which
-packages those were. The unpacked sources pass the licence check, the package build compiles every
-unit with the flags dpkg-buildflags gives under hardening=+all, and the packaged programs are
-hardened as hardening-check (devscripts) reads them.
+"""The release as others get it. scripts/release makes the source tarball, the source package
+dpkg-buildpackage makes of it, the two packages built from that source package alone, and
+SHA256SUMS, with each build's .buildinfo and .changes beside them; made a second time from the
+unpacked tarball (no .git there), in another directory and later, it gives the same bytes
+(release_twice.py makes it so). Each .buildinfo records what its build used and what it made. The
+unpacked sources pass the licence check, the package build compiles every unit with the flags
+dpkg-buildflags gives under hardening=+all, and the packaged programs are hardened as
+hardening-check (devscripts) reads them.
 
 WindowsRelease, which the Windows build runs (tst_release_windows), does the same for the Windows
 part: the installer and the zip, the same bytes from two builds; the shipped binaries carry the
@@ -33,11 +34,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from buildflags import buildflags, compile_arguments  # noqa: E402
 from deb822 import paragraphs as deb822_paragraphs  # noqa: E402
+from release_twice import NAME, TARBALL, made_twice  # noqa: E402
 
 SOURCE_DIR = os.environ["QUORVANE_SOURCE_DIR"]
 VERSION = os.environ["QUORVANE_VERSION"]
-NAME = f"quorvane-relays-{VERSION}"
-TARBALL = f"{NAME}.tar.gz"
 PROGRAMS = {"quorvane-relays": "quorvane-relays", "quorvane-relays-sim": "relay-module-sim"}
 # The hardening every release's dpkg-buildflags gives under hardening=+all; Debian 13's adds
 # -fstack-clash-protection and, on x86, -fcf-protection, which the compile commands then carry too.
@@ -54,22 +54,9 @@ def run(*argv, cwd=None, timeout=900):
     return subprocess.run(argv, capture_output=True, text=True, cwd=cwd, timeout=timeout)
 
 
-def release(tree, output, part):
-    result = run(os.path.join(tree, "scripts", "release"), "--only", part, output, cwd=tree)
-    if result.returncode != 0:
-        raise RuntimeError(f"scripts/release in {tree} failed:\n{result.stdout}{result.stderr}")
-    return output
-
-
-def made_twice(test_class, part):
-    """Makes the release's part from the tree, then again from its unpacked tarball elsewhere."""
-    work = test_class.enterClassContext(tempfile.TemporaryDirectory(prefix="quorvane-release-"))
-    test_class.first = release(SOURCE_DIR, os.path.join(work, "first"), part)
-    os.makedirs(os.path.join(work, "elsewhere", "unpacked"))
-    subprocess.run(["tar", "-C", os.path.join(work, "elsewhere", "unpacked"), "-xzf",
-                    os.path.join(test_class.first, TARBALL)], check=True, timeout=60)
-    test_class.unpacked = os.path.join(work, "elsewhere", "unpacked", NAME)
-    test_class.second = release(test_class.unpacked, os.path.join(work, "elsewhere", "second"), part)
+def take_made_twice(test_class, part):
+    made = made_twice(test_class, part)
+    test_class.first, test_class.unpacked, test_class.second = made.first, made.unpacked, made.second
 
 
 def assert_same_bytes(test, names):
@@ -113,12 +100,13 @@ def release_time():
 class Release(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        made_twice(cls, "debian")
+        take_made_twice(cls, "debian")
         cls.architecture = run("dpkg", "--print-architecture").stdout.strip()
         cls.debs = {package: f"{package}_{VERSION}_{cls.architecture}.deb" for package in PROGRAMS}
         cls.source_package = [f"quorvane-relays_{VERSION}.dsc", f"quorvane-relays_{VERSION}.tar.xz"]
-        cls.buildinfo = f"quorvane-relays_{VERSION}_{cls.architecture}.buildinfo"
-        cls.changes = f"quorvane-relays_{VERSION}_{cls.architecture}.changes"
+        # Those of the source package's build and of the packages' build from it.
+        cls.records = {build: [f"quorvane-relays_{VERSION}_{build}.{kind}" for kind in ("buildinfo", "changes")]
+                       for build in ("source", cls.architecture)}
 
     def path(self, *parts):
         return os.path.join(self.first, *parts)
@@ -144,22 +132,24 @@ class Release(unittest.TestCase):
             self.assertFalse(os.path.exists(output))
 
     def test_the_release_is_the_tarball_the_packages_and_their_sums(self):
-        assert_summed(self, [*self.debs.values(), *self.source_package], beside=[self.buildinfo, self.changes])
+        assert_summed(self, [*self.debs.values(), *self.source_package],
+                      beside=[record for records in self.records.values() for record in records])
 
-    def test_the_buildinfo_records_the_build_of_these_packages(self):
-        with open(self.path(self.buildinfo), encoding="utf-8") as buildinfo:
-            fields = deb822_paragraphs(buildinfo.read())[0]
-        self.assertEqual((fields["Source"], fields["Version"]), ("quorvane-relays", VERSION))
-        listed = dict((name, checksum) for checksum, _, name in
-                      (line.split() for line in fields["Checksums-Sha256"].splitlines() if line.strip()))
-        self.assertEqual(sorted(listed), sorted([*self.debs.values(), self.source_package[0]]))
-        for name, checksum in listed.items():
-            with self.subTest(file=name):
-                self.assertEqual(checksum, sha256(self.path(name)))
-        installed = {line.strip().split()[0] for line in fields["Installed-Build-Depends"].splitlines()
-                     if line.strip()}
-        self.assertTrue({"debhelper", "dpkg-dev", "qt6-base-dev", "libcurl4-openssl-dev"} <= installed,
-                        sorted(installed))
+    def test_each_buildinfo_records_the_build_of_what_it_lists(self):
+        for build, built in ((self.architecture, self.debs.values()), ("source", self.source_package[:1])):
+            with self.subTest(build=build):
+                with open(self.path(self.records[build][0]), encoding="utf-8") as buildinfo:
+                    fields = deb822_paragraphs(buildinfo.read())[0]
+                self.assertEqual((fields["Source"], fields["Version"]), ("quorvane-relays", VERSION))
+                listed = dict((name, checksum) for checksum, _, name in
+                              (line.split() for line in fields["Checksums-Sha256"].splitlines() if line.strip()))
+                self.assertEqual(sorted(listed), sorted(built))
+                for name, checksum in listed.items():
+                    self.assertEqual(checksum, sha256(self.path(name)), name)
+                installed = {line.strip().split()[0] for line in fields["Installed-Build-Depends"].splitlines()
+                             if line.strip()}
+                self.assertTrue({"debhelper", "dpkg-dev", "qt6-base-dev", "libcurl4-openssl-dev"} <= installed,
+                                sorted(installed))
 
     def test_the_tarball_holds_the_tracked_files_in_one_directory_at_the_release_date(self):
         tracked = run(os.path.join(SOURCE_DIR, "scripts", "source-files"), "--tracked").stdout.split()
@@ -178,7 +168,8 @@ class Release(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout[-3000:])
 
     def test_the_package_build_compiles_every_unit_with_dpkg_buildflags(self):
-        tree = os.path.join(self.first, "work", NAME)
+        # The tree unpacked from the source package, in which the packages were built.
+        tree = os.path.join(self.first, "work", "build", NAME)
         multiarch = run("dpkg-architecture", "--query", "DEB_HOST_MULTIARCH").stdout.strip()
         with open(os.path.join(tree, f"obj-{multiarch}", "compile_commands.json"), encoding="utf-8") as commands:
             entries = json.load(commands)
@@ -222,7 +213,7 @@ SHIPPED_SOURCES = ("qt6-base", "icu", "curl", "brotli", "libzstd", "gcc-mingw-w6
 class WindowsRelease(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        made_twice(cls, "windows")
+        take_made_twice(cls, "windows")
         with zipfile.ZipFile(os.path.join(cls.first, ZIP)) as archive:
             cls.entries = archive.infolist()
             cls.unzipped = cls.enterClassContext(tempfile.TemporaryDirectory(prefix="quorvane-zip-"))
