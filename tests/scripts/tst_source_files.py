@@ -42,6 +42,12 @@ class SourceFiles(unittest.TestCase):
         self.assertEqual(self.listed(), sorted(SOURCES))
         self.assertEqual(self.listed("--tracked"), sorted(SOURCES))
 
+    def test_outside_git_a_git_link_is_no_source_file(self):
+        # A copy of a git worktree: its .git names a repository that is not there.
+        with open(self.repo.path(".git"), "w", encoding="utf-8") as link:
+            link.write("gitdir: /nowhere/.git/worktrees/copy\n")
+        self.assertEqual(self.listed("--tracked"), sorted(SOURCES))
+
     def test_in_git_the_tracked_files_and_the_new_ones(self):
         git = ["git", "-C", self.repo.root, "-c", "user.name=t", "-c", "user.email=t@t.invalid"]
         subprocess.run([*git, "init", "-q"], check=True, timeout=30)
