@@ -121,7 +121,22 @@ std::optional<std::uint32_t> DisplayServer::currentTime() {
 
 DisplayServer::DisplayServer() = default;
 
+#if defined(Q_OS_WIN)
+
+void DisplayServer::flush() const {
+    // Wine 10 hands a new pointer to the X server from the window's thread, as a message of its own
+    // that the thread takes when it looks at its queue: before a blocking exchange the busy pointer
+    // would show only after it. Taking the messages sent to the thread does that now and leaves its
+    // input queued; on Windows, which draws the pointer itself, there is seldom one waiting.
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
+#else
+
 void DisplayServer::flush() const {}
+
+#endif
 
 std::optional<std::uint32_t> DisplayServer::currentTime() {
     return std::nullopt;

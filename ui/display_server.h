@@ -12,13 +12,14 @@ namespace ui {
 
 // Qt's own connection to the X server, for what the program asks of it past Qt's event loop. On
 // platforms other than X11 there is none, and these do nothing; on Windows the thread's message
-// queue stands in for it where input is concerned.
+// queue stands in for it where input is concerned, and Wine's connection where output is.
 class DisplayServer {
 public:
     // The connection of the running application, taken once: looking it up costs more than using it.
     DisplayServer();
 
-    // Sends the requests Qt has buffered for the X server now, instead of when its event loop next runs.
+    // Sends the requests Qt has buffered for the X server now, instead of when its event loop next runs;
+    // on Windows, those Wine has buffered for it.
     void flush() const;
 
     // The X server's clock, in the milliseconds its input events are stamped with; nullopt when there
