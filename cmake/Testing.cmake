@@ -24,9 +24,6 @@ endif()
 if(WIN32)
     set(QUORVANE_WINE_RUN ${PROJECT_SOURCE_DIR}/tests/windows/wine-run)
     set(QUORVANE_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine/prefix)
-    # Qt's windows platform as the Qt Test executables start it under Wine: Qt 6.8's DirectWrite font
-    # database finds none of the fonts in Wine 10's prefix and draws in Courier; its GDI one finds them.
-    set(QUORVANE_WINE_PLATFORM windows:nodirectwrite)
     # The test executables on tests/support run under it in turn: it starts their Linux children.
     set(QUORVANE_NATIVE_PROCESS_HOST ${PROJECT_SOURCE_DIR}/tests/windows/native-process-host)
     set(QUORVANE_WINE_DLL_DIRS ${QUORVANE_WINDOWS_DLL_DIRS})
@@ -92,7 +89,7 @@ function(quorvane_add_test name)
             set(platform)
             if(ARG_WINDOWS_PLATFORM)
                 # Wine's windows need an X server to be drawn on.
-                set(platform -platform ${QUORVANE_WINE_PLATFORM})
+                set(platform -platform windows)
                 set(x_server ON)
             endif()
             set(wine_timeout 110)

@@ -3,7 +3,7 @@
 
 """tests/windows/wine-run, the launcher of every Windows test: it hands back the program's exit
 status, leaves no process of the prefix behind, ends a program that overruns its time, and makes a
-prefix that has the fonts and the registry settings the Qt tests need."""
+prefix that has the fonts, listed in its registry, and the registry settings the Qt tests need."""
 
 import os
 import subprocess
@@ -15,6 +15,8 @@ from pathlib import Path
 WINE_RUN = os.environ["QUORVANE_WINE_RUN"]
 PREFIX = Path(os.environ["QUORVANE_WINE_PREFIX"])
 PROBE = os.environ["QUORVANE_PROBE"]
+# The key as Wine's registry file names it.
+FONTS_KEY = "[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\Fonts]"
 DLL_ARGUMENTS = [f"--dll-dir={directory}" for directory in os.environ["QUORVANE_WINE_DLL_DIRS"].split(":")]
 
 
@@ -66,6 +68,12 @@ class WineRun(unittest.TestCase):
         offscreen_fonts = PREFIX / "drive_c" / "offscreen-fonts"
         self.assertEqual(sorted(font.name for font in offscreen_fonts.iterdir()),
                          ["DejaVuSans-Bold.ttf", "DejaVuSans.ttf"])
+        # Listed where Windows lists its fonts, without which Qt 6.8's DirectWrite database finds none.
+        machine = (PREFIX / "system.reg").read_text(encoding="utf-8", errors="replace")
+        fonts_key = machine.partition(FONTS_KEY)[2].partition("\n[")[0]
+        for font in ["tahoma.ttf", "tahomabd.ttf"]:
+            with self.subTest(font=font):
+                self.assertIn(f'="{font}"', fonts_key)
         registry = (PREFIX / "user.reg").read_text(encoding="utf-8", errors="replace")
         for setting in ['"QT_FORCE_STDERR_LOGGING"="1"', '"QT_QPA_PLATFORM"="offscreen"',
                         '"QT_QPA_FONTDIR"="C:\\\\offscreen-fonts"']:
