@@ -60,6 +60,8 @@ class Debian13Root(unittest.TestCase):
         self.repo.fake("debootstrap", DEBOOTSTRAP)
         self.repo.fake("id", ID)
         self.root = self.repo.path("build", "debian13", "root")
+        # Where the root's builds keep their compiler cache, bound into it at /var/cache/ccache.
+        self.compiler_cache = self.repo.path("compiler-cache")
 
     def make(self, run, fail=False):
         env = {"FAKE_RUN": run}
@@ -134,15 +136,17 @@ class Debian13Root(unittest.TestCase):
         self.assertEqual(self.make("first").returncode, 0)
         os.remove(self.repo.calls)
         run = self.repo.run("debian13-root", {"FAKE_SLASH_MOUNTED": slash_mounted,
-                                              "FAKE_PROPAGATION": propagation},
+                                              "FAKE_PROPAGATION": propagation,
+                                              "QUORVANE_DEBIAN13_COMPILER_CACHE": self.compiler_cache},
                             arguments=("run", "true"))
         real_root = os.path.realpath(self.root)
-        calls = [call.replace(real_root, "ROOT") for call in self.repo.recorded_calls()]
+        calls = [call.replace(real_root, "ROOT").replace(self.compiler_cache, "CACHE")
+                 for call in self.repo.recorded_calls()]
         return run, calls
 
     def test_the_root_is_entered_with_every_mount_private_also_where_slash_is_no_mount_point(self):
         chroot = "chroot ROOT /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 " \
-                 "/bin/sh -c cd /src && eval \"$1\" sh true"
+                 "CCACHE_DIR=/var/cache/ccache /bin/sh -c cd /src && eval \"$1\" sh true"
         for label, slash_mounted, propagation, first_mounts in [
             ("/ is a mount point", "1", "shared", ["mount --make-rprivate /"]),
             ("a chroot in a private mount", "0", "private",
@@ -156,7 +160,8 @@ class Debian13Root(unittest.TestCase):
                 # unshare's own --propagation changes that of /, which fails where / is no mount.
                 self.assertEqual(calls[0], "unshare --mount --propagation unchanged --pid --fork "
                                            "--kill-child -- /bin/sh")
-                self.assertEqual(calls[1:], first_mounts + ENTERED + [chroot])
+                self.assertEqual(calls[1:], first_mounts + ENTERED + ["mount --bind CACHE ROOT/var/cache/ccache", chroot])
+                self.assertTrue(os.path.isdir(self.compiler_cache))
 
     def test_where_even_the_bound_root_would_show_outside_nothing_stays_mounted_and_the_way_out_is_said(self):
         run, calls = self.enter("0", "shared")
